@@ -1,0 +1,27 @@
+// The bitmap handle of the imaging stand-in: what a GDI bitmap handle is to the
+// system's code. Pixels are 32-bit ARGB (0xAARRGGBB), straight (not premultiplied), rows top-down.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "win_types.h"
+
+struct HBITMAP__ {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> argb;  // width * height pixels
+};
+
+namespace imaging {
+
+// A new bitmap filled with one colour; nullptr when the size is not positive or too large.
+HBITMAP create_bitmap(int32_t width, int32_t height, uint32_t argb_fill);
+
+// Frees a handle made by this layer (DeleteObject); false for a null or unknown handle.
+bool delete_bitmap(HBITMAP bitmap);
+
+// Handles made and not yet deleted, for leak tests.
+int64_t live_bitmap_count();
+
+}  // namespace imaging
