@@ -59,3 +59,13 @@ function(vtpad_gtest name)
     PROPERTIES TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "VTPAD_TEST_OUTPUT=${VTPAD_TEST_OUTPUT_DIR};VTPAD_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
 endfunction()
+
+# Libraries assembled from child folders may have no sources while the folders arrive.
+function(vtpad_ensure_sources target)
+  get_target_property(srcs ${target} SOURCES)
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${stub} "// no sources yet\n")
+    target_sources(${target} PRIVATE ${stub})
+  endif()
+endfunction()
