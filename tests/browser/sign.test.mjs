@@ -63,7 +63,7 @@ async function startServer(name, { tls }) {
   fs.chmodSync(path.join(dir, "VTPadServer"), 0o755);
   if (tls) execFileSync(path.join(sourceDir, "scripts", "make-tls-cert"), [dir], { stdio: "ignore" });
   const config = path.join(dir, "pads.json");
-  fs.writeFileSync(config, JSON.stringify({ replay_sample_signature: false, pads: [{}] }));
+  fs.writeFileSync(config, JSON.stringify({ auto_sign: false, pads: [{ port: "HID", type: 11 }] }));
   const controlSocket = path.join(dir, "control.sock");
   const runtime = path.join(dir, "runtime");
   fs.mkdirSync(runtime);
@@ -77,12 +77,17 @@ async function startServer(name, { tls }) {
   let output = "";
   child.stdout.on("data", (d) => { output += d; });
   child.stderr.on("data", (d) => { output += d; });
-  await waitFor(() => new Promise((resolve) => {
-    const probe = net.createConnection(port, "127.0.0.1");
-    probe.on("connect", () => { probe.destroy(); resolve(true); });
-    probe.on("error", () => resolve(false));
-  }), "VTPadServer to listen");
-  await waitFor(() => fs.existsSync(controlSocket), "the pad control socket");
+  try {
+    await waitFor(() => new Promise((resolve) => {
+      const probe = net.createConnection(port, "127.0.0.1");
+      probe.on("connect", () => { probe.destroy(); resolve(true); });
+      probe.on("error", () => resolve(false));
+    }), "VTPadServer to listen");
+    await waitFor(() => fs.existsSync(controlSocket), "the pad control socket");
+  } catch (e) {
+    child.kill("SIGKILL");
+    throw new Error(e.message + "; VTPadServer said:\n" + output);
+  }
   const spki = tls ? execFileSync("sh", ["-c",
     `openssl x509 -in '${path.join(dir, "server.pem")}' -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64`])
     .toString().trim() : null;
