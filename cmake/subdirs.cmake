@@ -46,18 +46,19 @@ set(VTPAD_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/test-output CACHE INTERNAL "")
 file(MAKE_DIRECTORY ${VTPAD_TEST_OUTPUT_DIR})
 
 # vtpad_gtest(NAME SOURCES... LIBS ...) builds a GoogleTest program and registers
-# its tests with CTest; VTPAD_TEST_OUTPUT tells the tests where to keep their artefacts.
+# its tests with CTest. Each program finds VTPAD_TEST_OUTPUT (where to keep artefacts for a
+# person to look at) and VTPAD_SOURCE_DIR in its environment; they are compiled in as defaults
+# because the properties of discovered tests cannot carry a list of variables.
 function(vtpad_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp)
+  target_compile_definitions(${name} PRIVATE
+    VTPAD_TEST_OUTPUT_DEFAULT="${VTPAD_TEST_OUTPUT_DIR}" VTPAD_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "VTPAD_TEST_OUTPUT=${VTPAD_TEST_OUTPUT_DIR};VTPAD_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # Libraries assembled from child folders may have no sources while the folders arrive.

@@ -1,0 +1,57 @@
+// A 15,000-point signature rendered to PNG at 300 dpi; target below 20 ms a rendering.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "data/signature_data.h"
+#include "image/signature_image.h"
+
+namespace {
+
+// A pad of 800 x 480 display pixels at 100 ppi, sensor 8 units a pixel, 500 samples a second:
+// 30 seconds of writing in 50 strokes of 300 samples, loops travelling across the display.
+struct Signature {
+  std::vector<SignaturePoint> points;
+  CSignatureData model;
+
+  Signature() {
+    model.m_dSampleRate = 500;
+    model.m_dMaxPressure = 1024;
+    model.m_dSensorWidth = 6400;
+    model.m_dSensorHeight = 3840;
+    model.m_dSensorXResolution = 800;
+    model.m_dSensorYResolution = 800;
+    model.m_dDisplayWidth = 800;
+    model.m_dDisplayHeight = 480;
+    model.m_dDisplayResolution = 100;
+    for (int stroke = 0; stroke < 50; ++stroke) {
+      const double baseX = 400 + (stroke % 10) * 550, baseY = 800 + (stroke / 10) * 550;
+      for (int i = 0; i < 300; ++i) {
+        const double t = i / 299.0;
+        const double pressure = i == 299 ? 0 : 150 + 700 * std::sin(t * std::numbers::pi);
+        points.push_back({baseX + 450 * t + 120 * std::cos(t * 6 * std::numbers::pi),
+                          baseY + 200 * std::sin(t * 6 * std::numbers::pi) + 80 * t, pressure,
+                          static_cast<int32_t>(points.size() * 2), 0});
+      }
+    }
+    model.BorrowPoints(points.data(), static_cast<DWORD>(points.size()));
+  }
+};
+
+void RenderPng(benchmark::State& state) {
+  static Signature signature;
+  const int32_t options = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    CByteBuffer png;
+    CreateSignatureImage(signature.model, 300, 0, 0, VTSIG_FILE_PNG, 0, 0x000000, options, &png);
+    benchmark::DoNotOptimize(png.GetData());
+  }
+  state.counters["points"] = static_cast<double>(signature.points.size());
+}
+
+// 1 bit (the default), anti-aliased 24 bits, transparent 32 bits.
+BENCHMARK(RenderPng)->Arg(0x00)->Arg(0x80)->Arg(0x180)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,296 @@
+// Benchmarks of a running VTPadServer on loopback, each printing its figures:
+//  1. round trip of "TOKEN_CMD_GET_INTERFACE_VERSION", 1 and 16 clients, side by side with a
+//     minimal Boost.Beast server that answers with the same bytes (target: p50 within 1.2x);
+//  2. pen-point events from the simulated driver to one client (target: >= 20,000 events/s,
+//     p99 latency below 2 ms);
+//  3. resident memory of the server with 100 idle connections (target: below 64 MiB).
+//
+// usage: bench_server [--server PATH] [--requests N]
+// The server runs from PATH (default: the one built beside this program) on a free port,
+// with a private runtime folder and the simulated driver's control socket in it.
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "reference_server.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace websocket = boost::beast::websocket;
+using tcp = boost::asio::ip::tcp;
+using clock_type = std::chrono::steady_clock;
+
+const std::string interface_version_request =
+    R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_GET_INTERFACE_VERSION"})";
+
+uint16_t free_port() {
+  boost::asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+  return acceptor.local_endpoint().port();
+}
+
+class server_process {
+ public:
+  server_process(const std::string& binary, uint16_t port) : port_(port) {
+    char pattern[] = "/tmp/vtpad-bench-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ::setenv("VTPADSIM_CONTROL", control_socket().c_str(), 1);
+    const std::string port_text = std::to_string(port);
+    char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(port_text.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ) != 0)
+      throw std::runtime_error("cannot start " + binary);
+    posix_spawn_file_actions_destroy(&actions);
+    wait_until_listening();
+  }
+  ~server_process() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    std::filesystem::remove_all(dir_);
+  }
+  pid_t pid() const { return pid_; }
+  uint16_t port() const { return port_; }
+  std::string control_socket() const { return dir_ + "/padsim.sock"; }
+
+ private:
+  void wait_until_listening() {
+    for (int i = 0; i < 500; ++i) {
+      boost::asio::io_context io;
+      tcp::socket probe(io);
+      boost::system::error_code error;
+      probe.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_), error);
+      if (!error) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    throw std::runtime_error("the server does not listen");
+  }
+
+  std::string dir_;
+  pid_t pid_ = 0;
+  uint16_t port_;
+};
+
+struct client {
+  boost::asio::io_context io;
+  websocket::stream<tcp::socket> ws{io};
+  boost::beast::flat_buffer buffer;
+
+  explicit client(uint16_t port) {
+    ws.next_layer().connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    ws.next_layer().set_option(tcp::no_delay(true));
+    ws.handshake("127.0.0.1", "/");
+    ws.text(true);
+  }
+  std::string receive() {
+    buffer.consume(buffer.size());
+    ws.read(buffer);
+    return boost::beast::buffers_to_string(buffer.data());
+  }
+  std::string ask(const std::string& text) {
+    ws.write(boost::asio::buffer(text));
+    return receive();
+  }
+};
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
+// Round trips of all clients together; latencies in microseconds.
+std::vector<double> round_trips(uint16_t port, int clients, int requests) {
+  std::vector<double> all;
+  std::mutex all_mutex;
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&] {
+      client cl(port);
+      for (int i = 0; i < 50; ++i) cl.ask(interface_version_request);  // warm-up
+      std::vector<double> mine;
+      mine.reserve(static_cast<std::size_t>(requests));
+      for (int i = 0; i < requests; ++i) {
+        const auto start = clock_type::now();
+        cl.ask(interface_version_request);
+        mine.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
+      }
+      std::lock_guard lock(all_mutex);
+      all.insert(all.end(), mine.begin(), mine.end());
+    });
+  }
+  for (auto& t : threads) t.join();
+  return all;
+}
+
+void bench_round_trip(const server_process& server, int requests) {
+  std::string reply;
+  {
+    client probe(server.port());
+    reply = probe.ask(interface_version_request);
+  }
+  reference_server reference(reply);
+  std::printf("== request round trip, TOKEN_CMD_GET_INTERFACE_VERSION (%zu-byte reply), %d requests per client\n",
+              reply.size(), requests);
+  for (const int clients : {1, 16}) {
+    const auto ours = round_trips(server.port(), clients, requests);
+    const auto beast = round_trips(reference.port(), clients, requests);
+    const double ours_p50 = percentile(ours, 0.5), beast_p50 = percentile(beast, 0.5);
+    std::printf("%2d client(s): VTPadServer p50 %8.1f us  p99 %8.1f us | Beast p50 %8.1f us  p99 %8.1f us | "
+                "p50 ratio %.2f (target <= 1.20) %s\n",
+                clients, ours_p50, percentile(ours, 0.99), beast_p50, percentile(beast, 0.99), ours_p50 / beast_p50,
+                ours_p50 <= 1.2 * beast_p50 ? "met" : "MISSED");
+  }
+}
+
+std::string control(const std::string& socket_path, const std::string& line) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    throw std::runtime_error("no control socket at " + socket_path);
+  }
+  const std::string out = line + "\n";
+  if (::write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) throw std::runtime_error("control");
+  std::string answer;
+  char c = 0;
+  while (::read(fd, &c, 1) == 1 && c != '\n') answer.push_back(c);
+  ::close(fd);
+  return answer;
+}
+
+void bench_pen_events(const server_process& server) {
+  constexpr int batches = 400, per_batch = 50;
+  client cl(server.port());
+  cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SEARCH_FOR_PADS"})");
+  const std::string opened =
+      cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_OPEN_PAD","TOKEN_PARAM_PAD_INDEX":"0"})");
+  const std::string started = cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SIGNATURE_START"})");
+  if (opened.find("\"TOKEN_PARAM_RETURN_CODE\": \"0\"") == std::string::npos) {
+    std::printf("== pen events: the pad does not open, skipped:\n%s\n", opened.c_str());
+    return;
+  }
+  std::vector<clock_type::time_point> sent(batches);
+  std::vector<double> latencies;
+  std::atomic<int> received{0};
+  clock_type::time_point last_receipt;
+  std::thread reader([&] {
+    try {
+      while (received < batches * per_batch) {
+        const std::string event = cl.receive();
+        if (event.find("TOKEN_CMD_SIGNATURE_POINT") == std::string::npos) continue;
+        const int n = received++;
+        last_receipt = clock_type::now();
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(last_receipt - sent[static_cast<std::size_t>(n / per_batch)]).count());
+      }
+    } catch (const std::exception&) {
+    }
+  });
+  const auto begin = clock_type::now();
+  int time_ms = 0;
+  for (int b = 0; b < batches; ++b) {
+    std::string line = R"({"cmd":"pen","points":[)";
+    for (int i = 0; i < per_batch; ++i, ++time_ms) {
+      if (i > 0) line += ",";
+      line += "[" + std::to_string(100 + (time_ms % 400)) + "," + std::to_string(150 + (time_ms % 100)) + ",500," +
+              std::to_string(time_ms) + "]";
+    }
+    line += "]}";
+    sent[static_cast<std::size_t>(b)] = clock_type::now();
+    const std::string answer = control(server.control_socket(), line);
+    if (answer != R"({"ok":true})") {
+      std::printf("== pen events: the driver refused the points: %s\n", answer.c_str());
+      break;
+    }
+  }
+  // Waits a bounded time for the rest; a shortfall is reported, not waited for.
+  for (int i = 0; i < 200 && received < batches * per_batch; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  boost::system::error_code ignored;
+  cl.ws.next_layer().close(ignored);
+  reader.join();
+  const double seconds = std::chrono::duration<double>(last_receipt - begin).count();
+  const double rate = received / std::max(seconds, 1e-9);
+  const double p99 = percentile(latencies, 0.99);
+  std::printf("== pen events to one client (signature start: %s)\n",
+              started.find("\"TOKEN_PARAM_RETURN_CODE\": \"0\"") != std::string::npos ? "ok" : "refused");
+  std::printf("%d of %d events, %.0f events/s (target >= 20000) %s, latency p50 %.3f ms p99 %.3f ms (target < 2) %s\n",
+              received.load(), batches * per_batch, rate, rate >= 20000 ? "met" : "MISSED", percentile(latencies, 0.5),
+              p99, p99 < 2.0 ? "met" : "MISSED");
+}
+
+long resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+void bench_idle_memory(const server_process& server) {
+  const long before = resident_kib(server.pid());
+  std::vector<std::unique_ptr<client>> idle;
+  for (int i = 0; i < 100; ++i) {
+    idle.push_back(std::make_unique<client>(server.port()));
+    if (i % 10 == 0) idle.back()->ask(interface_version_request);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long after = resident_kib(server.pid());
+  std::printf("== resident memory: %.1f MiB before, %.1f MiB with 100 idle connections (target < 64) %s\n",
+              before / 1024.0, after / 1024.0, after < 64 * 1024 ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string binary = VTPAD_SERVER_BINARY;
+  int requests = 2000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--server") == 0) binary = argv[i + 1];
+    if (std::strcmp(argv[i], "--requests") == 0) requests = std::atoi(argv[i + 1]);
+  }
+  try {
+    {
+      server_process server(binary, free_port());
+      bench_round_trip(server, requests);
+      bench_idle_memory(server);
+    }
+    server_process server(binary, free_port());
+    bench_pen_events(server);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_server: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

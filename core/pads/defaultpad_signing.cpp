@@ -1,0 +1,148 @@
+// The signing requests: start, the capture commands, and the signature data, image and
+// signing certificate read back from the pad.
+#include <algorithm>
+#include <vector>
+
+#include "VTPadLib.h"
+#include "device/device_facade.hpp"
+#include "device/wacom_support.hpp"
+#include "pads/defaultpad.hpp"
+#include "protocol/tokens.hpp"
+#include "session/json_interface_versioning.hpp"
+#include "utilities/base64.hpp"
+#include "utilities/number_parsers.hpp"
+#include "utilities/utf.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+using namespace tokens;
+
+namespace {
+
+int32_t wacom_result(int32_t code) { return code > 0 ? -25 : code; }
+
+// Asks for the size with a null buffer, then reads that many bytes. -85 when there are none.
+template <class Read>
+int32_t read_bytes(Read read, std::vector<uint8_t>& bytes) {
+  int32_t size = 0;
+  int32_t code = read(nullptr, &size);
+  if (code < 0) return code;
+  if (size <= 0) return -85;
+  bytes.assign(static_cast<std::size_t>(size), 0);
+  code = read(bytes.data(), &size);
+  if (code < 0) return code;
+  bytes.resize(static_cast<std::size_t>(std::clamp<int32_t>(size, 0, static_cast<int32_t>(bytes.size()))));
+  return code;
+}
+
+}  // namespace
+
+void defaultpad::signature_start(const signature_start_params& params) {
+  int32_t code = setup_signing_screen(params);
+  if (code >= 0) {
+    if (wacom_support* wacom = wacom_bridge_instance())
+      code = wacom_result(wacom->start_capture());
+    else
+      code = VTSignatureStart();
+  }
+  respond(TOKEN_CMD_SIGNATURE_START, code);
+}
+
+void defaultpad::signature_stop() {
+  int32_t code = 0;
+  if (wacom_support* wacom = wacom_bridge_instance())
+    code = wacom->device_connected() ? wacom_result(wacom->stop_capture()) : -25;
+  else
+    code = VTSignatureStop();
+  respond(TOKEN_CMD_SIGNATURE_STOP, code);
+}
+
+void defaultpad::signature_confirm() {
+  int32_t code = 0;
+  if (wacom_support* wacom = wacom_bridge_instance()) {
+    if (wacom->device_connected())
+      wacom->stop_capture();
+    else
+      code = 11;
+  } else {
+    code = VTSignatureConfirm();
+  }
+  respond(TOKEN_CMD_SIGNATURE_CONFIRM, code);
+}
+
+void defaultpad::signature_retry() {
+  int32_t code = 0;
+  if (wacom_support* wacom = wacom_bridge_instance()) {
+    if (!wacom->device_connected())
+      code = -25;
+    else
+      code = wacom_result(wacom->capturing() ? wacom->setup_screen() : wacom->start_capture());
+  } else {
+    code = VTSignatureRetry();
+  }
+  respond(TOKEN_CMD_SIGNATURE_RETRY, code);
+}
+
+void defaultpad::signature_cancel() {
+  int32_t code = 0;
+  if (wacom_support* wacom = wacom_bridge_instance())
+    code = wacom->device_connected() ? wacom_result(wacom->stop_capture()) : -25;
+  else
+    code = VTSignatureCancel(0);
+  respond(TOKEN_CMD_SIGNATURE_CANCEL, code);
+}
+
+void defaultpad::signature_sign_data() {
+  tptree response = response_for(TOKEN_CMD_SIGNATURE_SIGN_DATA);
+  std::vector<uint8_t> data;
+  int32_t code = 0;
+  if (encryption_enabled_ != 0) {
+    if (versioning_->below(json_interface_versioning::entry::v1_3_0_0)) return respond(response, -25);
+    code = read_bytes([](uint8_t* b, int32_t* s) { return VTRSAGetSignData(b, s, 0); }, data);
+    if (code < 0) return respond(response, code);
+    response.put(TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
+    int32_t length = 0;
+    if ((code = VTRSAGetEncryptionCertId(nullptr, &length)) < 0) return respond(response, code);
+    // The id is UTF-16 with its terminating zero: anything shorter than one unit, or an odd
+    // byte count, cannot be one.
+    if (length < 2 || length % 2 != 0) return respond(response, -21);
+    std::vector<char16_t> id(static_cast<std::size_t>(length / 2), u'\0');
+    if ((code = VTRSAGetEncryptionCertId(id.data(), &length)) < 0) return respond(response, code);
+    id.back() = u'\0';
+    response.put(TOKEN_PARAM_CERT_ID, utilities::from_utf16(std::u16string_view(id.data())));
+    return respond(response, code);
+  }
+  if (wacom_support* wacom = wacom_bridge_instance())
+    code = read_bytes([wacom](uint8_t* b, int32_t* s) { return wacom->sign_data(b, s); }, data);
+  else
+    code = read_bytes([](uint8_t* b, int32_t* s) { return VTSignatureGetSignData(b, s); }, data);
+  if (code >= 0) response.put(TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
+  respond(response, code);
+}
+
+void defaultpad::signature_image(const tstring& file_type_text, const tstring& pen_width_text) {
+  tptree response = response_for(TOKEN_CMD_SIGNATURE_IMAGE);
+  int32_t file_type = utilities::parse_long(file_type_text);
+  if (file_type < 0 || file_type > 4) file_type = 1;
+  const int32_t pen_width = utilities::parse_long(pen_width_text);
+  if (wacom_mode()) return respond(response, -85);
+  std::vector<uint8_t> file;
+  const int32_t code = read_bytes(
+      [&](uint8_t* b, int32_t* s) {
+        return VTSignatureSaveAsStreamEx(b, s, 300, 0, 0, file_type, pen_width, 0, 0x1400);
+      },
+      file);
+  if (code >= 0) response.put(TOKEN_PARAM_FILE, utilities::encode_base64(file));
+  respond(response, code);
+}
+
+void defaultpad::signing_cert() {
+  tptree response = response_for(TOKEN_CMD_SIGNING_CERT);
+  std::vector<uint8_t> cert;
+  const int32_t code =
+      read_bytes([](uint8_t* b, int32_t* s) { return VTRSASaveSigningCertAsStream(b, s, 0); }, cert);
+  if (code >= 0) response.put(TOKEN_PARAM_SIGNING_CERT, utilities::encode_base64(cert));
+  respond(response, code);
+}
+
+}  // namespace websocket::applications::vtpadserver

@@ -1,0 +1,307 @@
+// The signing screen: encryption set-up, title bar with its three buttons, the page's texts
+// fitted into their blocks, the dialog image and the signing rectangle.
+#include <algorithm>
+#include <cmath>
+
+#include "VTPadLib.h"
+#include "bitmap_handle.h"
+#include "device/device_facade.hpp"
+#include "pads/defaultpad.hpp"
+#include "protocol/trace.hpp"
+#include "session/json_interface_versioning.hpp"
+#include "utilities/base64.hpp"
+#include "utilities/iequals.hpp"
+#include "utilities/utf.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+namespace {
+
+constexpr int32_t encryption_capability = 0x40;
+
+bool is_wacom_type(int32_t type) { return type == 300 || type == 500 || type == 520; }
+
+int32_t round_half_up(double value) { return static_cast<int32_t>(std::floor(value + 0.5)); }
+
+struct rect {
+  int32_t x, y, width, height;
+};
+
+struct default_layout {
+  int32_t font_size;
+  rect field_name;
+  rect custom_text;
+};
+
+default_layout default_layout_of(char group) {
+  switch (group) {
+    case 'A': return {20, {15, 43, 285, 18}, {15, 110, 265, 18}};
+    case 'B': return {40, {40, 86, 570, 40}, {40, 350, 520, 40}};
+    case 'C': return {40, {40, 86, 720, 40}, {40, 350, 670, 40}};
+    case 'D': return {40, {40, 86, 1200, 50}, {40, 640, 670, 50}};
+    default: return {40, {20, 120, 730, 30}, {20, 1316, 730, 30}};
+  }
+}
+
+text_block default_block(const tstring& text, int32_t font_size, const rect& where) {
+  text_block block;
+  block.text = text;
+  block.max_font_size = 40;
+  block.font_size = font_size;
+  block.x = where.x;
+  block.y = where.y;
+  block.pixel_width = where.width;
+  block.pixel_height = where.height;
+  return block;
+}
+
+// Left, top, right and bottom of the area for page-defined blocks.
+bool text_area(char group, int32_t width, int32_t height, int32_t bar, double area[4]) {
+  switch (group) {
+    case 'A': area[0] = 25, area[1] = bar + 5, area[2] = width - 25, area[3] = height - 53; return true;
+    case 'B': case 'C': case 'D':
+      area[0] = 52, area[1] = bar + 34, area[2] = width - 52, area[3] = height - 149;
+      return true;
+    case 'E': area[0] = 30, area[1] = bar + 100, area[2] = width - 30, area[3] = height - 237; return true;
+    default: return false;
+  }
+}
+
+int32_t set_font(const text_block& block) {
+  return VTDisplaySetFont(utilities::to_utf16(block.font_name).c_str(), block.font_size, block.font_style);
+}
+
+}  // namespace
+
+int32_t defaultpad::setup_signing_screen(signature_start_params params) {
+  const bool wacom = wacom_mode();
+  int32_t code = 0;
+  if (utilities::iequals(params.pad_encryption, L"TRUE")) {
+    if (versioning_->below(json_interface_versioning::entry::v1_3_0_0)) return -25;
+    const int32_t capabilities = wacom ? 0 : VTDeviceGetCapabilities(index_);
+    if (capabilities < 0) return capabilities;
+    if ((capabilities & encryption_capability) == 0) return -25;
+    if (!params.encryption_cert.empty()) {
+      const auto cert = utilities::decode_base64(params.encryption_cert);
+      if ((code = VTRSASetEncryptionCert(cert.data(), static_cast<int32_t>(cert.size()))) < 0) return code;
+    }
+    if (!params.doc_hash.empty()) {
+      const auto hash = utilities::decode_base64(params.doc_hash);
+      if (hash.size() == 20)
+        code = VTRSASetHash(hash.data(), 0, 0, 20);
+      else if (hash.size() == 32)
+        code = VTRSASetHash(hash.data(), 1, 0, 32);
+      else
+        return -3;
+      if (code < 0) return code;
+    }
+    encryption_enabled_ = 1;
+  } else {
+    encryption_enabled_ = 0;
+  }
+
+  if ((code = clear_sign_area()) < 0) return code;
+
+  if (display_target_ == -1 && (wacom || VTDeviceGetConnectionType(index_) == 1)) display_target_ = 1;
+  code = wacom ? 0 : VTDisplaySetTarget(display_target_);
+  if (code < 0) return code;  // the memory in use stays what it was, for the next start
+  display_target_ = code;
+  int32_t memory = code;
+
+  int32_t bar = 0;
+  if (pad_group(pad_type_) != 0) {
+    if ((code = draw_signing_buttons(bar)) < 0) return code;
+  } else if (is_wacom_type(pad_type_)) {
+    ok_hot_spot_ = 1;
+    retry_hot_spot_ = 2;
+    cancel_hot_spot_ = 3;
+  } else {
+    utilities::trace(L"WARNING: pad type is UNKNOWN" + trace_label_);
+    return -25;
+  }
+
+  uint32_t alignment = 0;
+  int32_t option = 0;
+  if ((code = fit_text_blocks(params, bar, alignment, option)) < 0) return code;
+  if ((code = draw_text_blocks(params, 1, memory, alignment, option)) < 0) return code;
+  if (memory != 1) {
+    if ((code = display_set_target(1)) < 0) return code;
+    if ((code = display_set_image_from_store(memory)) < 0) return code;
+    memory = 1;
+  }
+  if ((code = draw_dialog_image(params)) < 0) return code;
+  if ((code = draw_text_blocks(params, 0, memory, alignment, option)) < 0) return code;
+  if ((code = wacom ? 0 : VTSensorSetSignRect(0, bar, 0, 0)) < 0) return code;
+  if ((code = display_set_target(0)) < 0) return code;
+  return display_set_image_from_store(1);
+}
+
+int32_t defaultpad::draw_signing_buttons(int32_t& bar_height) {
+  const int32_t background = pad_bitmap_id(bitmap_kind::background);
+  if (background == 0) return -19;
+  int32_t code = draw_pad_bitmap(background, 0, 0);
+  if (code < 0) return code;
+  if (display_width_ < 0) return display_width_;
+  bar_height = title_bar_height();
+
+  const int32_t cancel = pad_bitmap_id(bitmap_kind::cancel);
+  const pad_bitmap* cancel_image = bitmap(cancel);
+  if (cancel_image == nullptr) return -19;
+  // Each button in the middle of its third of the width; all placed by the cancel image's size.
+  const double third = display_width_ / 3.0;
+  const double offset = (third - cancel_image->width()) / 2;
+  const auto y = static_cast<int32_t>((bar_height - cancel_image->height()) / 2.0 + 0.5);
+  const auto add_button = [&](bitmap_kind kind, double x, int32_t& hot_spot) {
+    const int32_t id = pad_bitmap_id(kind);
+    if (bitmap(id) == nullptr) return -19;
+    return add_button_hot_spot(id, static_cast<int32_t>(std::floor(x)), y, hot_spot);
+  };
+  if ((code = add_button(bitmap_kind::cancel, offset, cancel_hot_spot_)) < 0) return code;
+  if ((code = add_button(bitmap_kind::retry, offset + third, retry_hot_spot_)) < 0) return code;
+  return add_button(bitmap_kind::ok, offset + 2 * third, ok_hot_spot_);
+}
+
+int32_t defaultpad::fit_text_blocks(signature_start_params& params, int32_t bar_height, uint32_t& alignment,
+                                    int32_t& option) {
+  const char group = pad_group(pad_type_);
+  if (params.text_blocks.empty()) {
+    alignment = 3;
+    option = 0;
+    if (group == 0) {
+      if (is_wacom_type(pad_type_)) return 0;
+      utilities::trace(L"WARNING: pad type is UNKNOWN" + trace_label_);
+      return -25;
+    }
+    const default_layout layout = default_layout_of(group);
+    params.text_blocks.push_back(default_block(params.field_name, layout.font_size, layout.field_name));
+    params.text_blocks.push_back(default_block(params.custom_text, layout.font_size, layout.custom_text));
+    return 0;
+  }
+
+  if (display_height_ < 0) return display_height_;
+  alignment = 0;
+  option = 1;
+  double area[4];
+  if (!text_area(group, display_width_, display_height_, bar_height, area)) {
+    utilities::trace(L"WARNING: pad type is UNKNOWN" + trace_label_);
+    return -25;
+  }
+  const auto [left, top, right, bottom] = area;
+  const double area_width = right - left;
+  const double area_height = bottom - top;
+  const bool wacom = wacom_mode();
+
+  int32_t code = display_height_;
+  double x = left, row_y = top, previous_right = left;
+  auto& blocks = params.text_blocks;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    text_block& block = blocks[i];
+    double y = row_y;
+    if (i == 0) {
+      x = left;
+    } else if (previous_right < right) {
+      x = previous_right;
+    } else {
+      x = left;
+      y = row_y;
+      for (std::size_t j = 0; j < i; ++j) y = std::max(y, double(blocks[j].y + blocks[j].pixel_height));
+      row_y = y;
+    }
+    const double right_edge = x + block.width * area_width;
+    const double bottom_edge = std::min(y + block.height * area_height, bottom);
+    block.x = round_half_up(x);
+    block.y = round_half_up(y);
+    block.pixel_width = round_half_up(right_edge) - block.x;
+    block.pixel_height = round_half_up(bottom_edge) - block.y;
+    previous_right = right_edge;
+
+    if (block.font_size_id >= 0) {
+      for (std::size_t j = 0; j < i; ++j)
+        if (blocks[j].font_size_id == block.font_size_id && blocks[j].font_size < block.max_font_size)
+          block.max_font_size = blocks[j].font_size;
+    }
+    if (!block.text.empty() && !wacom) {
+      const auto text = utilities::to_utf16(block.text);
+      for (;;) {
+        int32_t r = set_font(block);
+        if (r < 0) {
+          code = r;
+          break;
+        }
+        code = r;
+        r = VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, 1, 0, text.c_str(), 1);
+        if (r == -21) {  // the text does not fit at all: one size down, and that is the fit
+          --block.font_size;
+          break;
+        }
+        code = r;
+        if (r < 0) break;
+        if (r >= block.pixel_height) {
+          --block.font_size;
+          break;
+        }
+        if (block.font_size >= block.max_font_size) break;
+        ++block.font_size;
+      }
+    }
+    if (block.font_size_id >= 0 && block.font_size != block.max_font_size) {
+      for (std::size_t j = 0; j < i; ++j)
+        if (blocks[j].font_size_id == block.font_size_id) blocks[j].font_size = block.font_size;
+    }
+  }
+  return wacom ? 0 : code;
+}
+
+int32_t defaultpad::draw_text_blocks(const signature_start_params& params, int32_t pass, int32_t& memory,
+                                     uint32_t alignment, int32_t option) {
+  const bool wacom = wacom_mode();
+  int32_t code = 0;
+  const int32_t layout = params.layout_id;
+  if (pass == 1 && layout >= 0 && layout < static_cast<int32_t>(layout_target_count)) {
+    auto& target = layout_targets_[static_cast<std::size_t>(layout)];
+    if (memory == 1) {
+      target = 1;
+    } else {
+      if (target == -1) {
+        if (selection_target_ == -1) {
+          if ((code = display_set_target(-1)) < 0) return code;
+          selection_target_ = code;
+        }
+        for (int32_t i = 0; i <= layout; ++i) {
+          auto& entry = layout_targets_[static_cast<std::size_t>(i)];
+          code = wacom ? 0 : VTDisplaySetTarget(entry);
+          if (code < 0) return code;
+          entry = code;
+          if (code == 1) {
+            target = 1;
+            break;
+          }
+        }
+      } else if ((code = display_set_target(target)) < 0) {
+        return code;
+      }
+      if ((code = wacom ? 0 : VTDisplaySetImageFromStore(memory)) < 0) return code;
+    }
+    memory = target;
+  }
+  if (wacom) return code;
+  for (const text_block& block : params.text_blocks) {
+    if (block.text.empty() || int32_t{block.constant} != pass) continue;
+    if ((code = set_font(block)) < 0) return code;
+    code = VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, block.pixel_height, alignment,
+                                  utilities::to_utf16(block.text).c_str(), option);
+    if (code < 0) return code;
+  }
+  return code;
+}
+
+int32_t defaultpad::draw_dialog_image(const signature_start_params& params) {
+  if (params.dialog_image.empty()) return 0;
+  HBITMAP image = nullptr;
+  get_image_hbitmap(utilities::decode_base64(params.dialog_image), image);
+  const int32_t code = VTDisplaySetImage(0, display_height_ - dialog_height_, image);
+  if (image != nullptr) imaging::delete_bitmap(image);
+  return code;
+}
+
+}  // namespace websocket::applications::vtpadserver

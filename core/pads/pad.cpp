@@ -1,0 +1,159 @@
+#include "pads/pad.hpp"
+
+#include <cmath>
+#include <exception>
+
+#include "VTPadLib.h"
+#include "device/device_facade.hpp"
+#include "device/wacom_support.hpp"
+#include "pads/pad_events.hpp"
+#include "protocol/dataframe.hpp"
+#include "protocol/json.hpp"
+#include "protocol/tokens.hpp"
+#include "protocol/trace.hpp"
+#include "session/json_interface_versioning.hpp"
+#include "session/pad_event_gate.hpp"
+#include "session/session.hpp"
+#include "utilities/error_description.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+using namespace tokens;
+using entry = json_interface_versioning::entry;
+
+pad::pad(session* owner, int32_t index, json_interface_versioning* versioning)
+    : session_(owner), index_(index), versioning_(versioning) {
+  trace_label_ = L"\t\t" + std::to_wstring(reinterpret_cast<uintptr_t>(owner)) + L" - " +
+                 std::to_wstring(reinterpret_cast<uintptr_t>(this));
+  if (!wacom_mode()) VTControlSetAppName(u"VTPadServer");
+}
+
+pad::~pad() {
+  try {
+    detach_and_close(L"DeviceClose() failed in pad destructor");
+  } catch (...) {
+    // A destructor finishes whatever a trace does.
+  }
+}
+
+void pad::detach_and_close(const wchar_t* failure_trace) {
+  stop_events();
+  writing_to_client_allowed = false;
+  if (wacom_support* wacom = wacom_bridge_instance())
+    wacom->set_event_callback(nullptr, nullptr);
+  else
+    VTControlSetCallback(nullptr, nullptr);
+  int32_t result = 0;
+  if (wacom_support* wacom = wacom_bridge_instance()) {
+    result = wacom->close();
+    if (result > 0) result = -25;
+    release_wacom_support();
+  } else {
+    result = VTDeviceClose(index_);
+  }
+  if (result < 0) utilities::trace(failure_trace + trace_label_);
+}
+
+void pad::start_events() { set_event_target(this); }
+
+void pad::stop_events() {
+  pad_event_gate::closed_scope no_events;
+  if (event_target() == this) set_event_target(nullptr);
+}
+
+void pad::request_not_supported(const tstring& cmd) {
+  tptree response;
+  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  response.put(TOKEN_CMD_ORIGIN, cmd);
+  response.put(TOKEN_PARAM_RETURN_CODE, L"-25");
+  tstring description;
+  utilities::get_error_description(-25, description);
+  response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  dataframe frame;
+  tstring text;
+  utilities::set_json(response, text, frame);
+  session_->send_frame(frame);
+}
+
+void pad::send_event(const tptree& message) {
+  dataframe frame;
+  tstring text;
+  utilities::set_json(message, text, frame);
+  if (writing_to_client_allowed) {
+    session_->send_frame(frame);
+  } else {
+    utilities::trace(L"WARNING: Writing to the client is not allowed" + trace_label_);
+  }
+}
+
+void pad::signature_point_event(int32_t x, int32_t y, int32_t pressure) {
+  if (versioning_->below(entry::v1_0_0_0)) {
+    utilities::trace(L"WARNING: Event TOKEN_CMD_SIGNATURE_POINT is not supported" + trace_label_);
+    return;
+  }
+  if (!versioning_->below(entry::v1_0_2_4)) {
+    // Wraps as the 32-bit product would, without overflowing.
+    x = static_cast<int32_t>(static_cast<int64_t>(x) * 3);
+    y = static_cast<int32_t>(static_cast<int64_t>(y) * 3);
+  }
+  if (wacom_support* wacom = wacom_bridge_instance()) {
+    x = static_cast<int32_t>(std::trunc(static_cast<float>(x) * wacom->x_factor()));
+    y = static_cast<int32_t>(std::trunc(static_cast<float>(y) * wacom->y_factor()));
+  } else {
+    x = VTSignatureScaleToDisplay(x);
+    y = VTSignatureScaleToDisplay(y);
+  }
+  if (pressure > 0) pressure = 1;
+  tptree message;
+  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
+  message.put(TOKEN_CMD, TOKEN_CMD_SIGNATURE_POINT);
+  tptree point;
+  point.put(L"x", std::to_wstring(x));
+  point.put(L"y", std::to_wstring(y));
+  point.put(L"p", std::to_wstring(pressure));
+  message.add_child(TOKEN_PARAM_POINT, point);
+  send_event(message);
+}
+
+void pad::scroll_pos_changed_event(int32_t x, int32_t y) {
+  if (versioning_->below(entry::v1_5_0_0)) {
+    utilities::trace(L"WARNING: Event TOKEN_CMD_API_DISPLAY_SCROLL_POS_CHANGED is not supported" + trace_label_);
+    return;
+  }
+  tptree message;
+  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
+  message.put(TOKEN_CMD, TOKEN_CMD_API_DISPLAY_SCROLL_POS_CHANGED);
+  message.put(TOKEN_PARAM_X_POS, std::to_wstring(x));
+  message.put(TOKEN_PARAM_Y_POS, std::to_wstring(y));
+  send_event(message);
+}
+
+void pad::disconnect_event(int32_t value) {
+  if (versioning_->below(entry::v1_0_0_0)) {
+    utilities::trace(L"WARNING: Event TOKEN_CMD_DISCONNECT is not supported" + trace_label_);
+    return;
+  }
+  if (value != index_) {
+    utilities::trace(L"WARNING: pad disconnected event, index:" + std::to_wstring(value) + L" , pad::index_:" +
+                     std::to_wstring(index_));
+    return;
+  }
+  utilities::trace(L"Pad has been disconnected, index: " + std::to_wstring(value));
+  tptree message;
+  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
+  message.put(TOKEN_CMD, TOKEN_CMD_DISCONNECT);
+  message.put(TOKEN_PARAM_PAD_INDEX, std::to_wstring(value));
+  if (!writing_to_client_allowed) {
+    utilities::trace(L"WARNING: Writing to the client is not allowed" + trace_label_);
+    return;
+  }
+  dataframe frame;
+  tstring text;
+  utilities::set_json(message, text, frame);
+  session* owner = session_;
+  const int32_t index = index_;
+  owner->send_frame(frame);
+  owner->destroy_pads(index);  // deletes this pad: nothing of it is touched from here on
+}
+
+}  // namespace websocket::applications::vtpadserver

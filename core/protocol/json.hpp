@@ -1,0 +1,17 @@
+// JSON text in and out of the property tree, carried as the UTF-8 payload of a frame.
+#pragma once
+
+#include "protocol/dataframe.hpp"
+#include "protocol/tstring.hpp"
+
+namespace utilities {
+
+// Parses the frame's payload (invalid UTF-8 dropped) into `tree`; the decoded text goes
+// to `text`. Numbers, true, false and null arrive as text. Throws a standard exception
+// when the text is no JSON object or array.
+void get_json(tstring& text, const websocket::applications::vtpadserver::dataframe& frame, tptree& tree);
+
+// Writes `tree` as pretty JSON into `text` and appends its UTF-8 form to the payload.
+void set_json(const tptree& tree, tstring& text, websocket::applications::vtpadserver::dataframe& frame);
+
+}  // namespace utilities

@@ -1,0 +1,32 @@
+#include "protocol/trace.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "utilities/utf.hpp"
+
+namespace utilities {
+
+namespace {
+
+bool tracing_enabled() {
+  static const bool enabled = [] {
+    const char* value = std::getenv("VTPAD_TRACE");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+  }();
+  return enabled;
+}
+
+}  // namespace
+
+void trace(const tstring& text) {
+  if (!tracing_enabled()) return;
+  static std::mutex output_mutex;
+  const std::string line = to_utf8(text) + "\n";
+  std::lock_guard lock(output_mutex);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace utilities

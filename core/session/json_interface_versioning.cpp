@@ -1,0 +1,51 @@
+#include "session/json_interface_versioning.hpp"
+
+#include <exception>
+#include <vector>
+
+#include <boost/algorithm/string/split.hpp>
+
+#include "protocol/trace.hpp"
+#include "utilities/number_parsers.hpp"
+#include "utilities/utf.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+json_interface_versioning::json_interface_versioning()
+    : versions_{{{1, 0, 0, 0},
+                 {1, 0, 2, 4},
+                 {1, 0, 3, 2},
+                 {1, 1, 0, 0},
+                 {1, 3, 0, 0},
+                 {1, 4, 0, 0},
+                 {1, 5, 0, 0},
+                 {1, 6, 0, 0},
+                 {1, 7, 0, 0},
+                 {3, 1, 0, 0},
+                 {3, 1, 0, 0}}} {}
+
+bool json_interface_versioning::version_less(entry required, entry current_entry) const {
+  // std::array compares lexicographically, which is the part-by-part rule.
+  return versions_[current_entry] < versions_[required];
+}
+
+int32_t json_interface_versioning::parse_interface_version(entry e, const tstring& text) {
+  try {
+    std::vector<tstring> parts;
+    boost::algorithm::split(parts, text, [](wchar_t c) { return c == L'.'; });
+    if (parts.size() != 4) return 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) versions_[e][i] = utilities::parse_dword(parts[i]);
+    return 0;
+  } catch (const std::exception& ex) {
+    utilities::trace(L"EXCEPTION: in parse_interface_version(), what: " + utilities::from_utf8(ex.what()));
+    return -3;
+  }
+}
+
+tstring json_interface_versioning::to_text(entry e) const {
+  const interface_version& v = versions_[e];
+  return std::to_wstring(v[0]) + L"." + std::to_wstring(v[1]) + L"." + std::to_wstring(v[2]) + L"." +
+         std::to_wstring(v[3]);
+}
+
+}  // namespace websocket::applications::vtpadserver

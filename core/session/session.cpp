@@ -1,0 +1,146 @@
+#include "session/session.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+
+#include "protocol/json.hpp"
+#include "protocol/tokens.hpp"
+#include "protocol/trace.hpp"
+#include "utilities/get_t.hpp"
+#include "utilities/utf.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+using namespace tokens;
+using entry = json_interface_versioning::entry;
+
+session::session(server_interface* server_interface, HINSTANCE* module_handle_holder,
+                 session** session_with_opened_device)
+    : trace_label_(L"\t" + std::to_wstring(reinterpret_cast<std::uintptr_t>(this))),
+      server_interface_(server_interface),
+      module_handle_holder_(module_handle_holder),
+      session_with_opened_device_(session_with_opened_device) {
+  utilities::trace(L"session created" + trace_label_);
+}
+
+session::~session() {
+  try {
+    destroy_pads(-1);
+  } catch (const std::exception& e) {
+    utilities::trace(L"EXCEPTION: in session::~session(), what: " + utilities::from_utf8(e.what()) + trace_label_);
+  }
+  utilities::trace(L"session destroyed" + trace_label_);
+}
+
+// Marks the request as running on this thread for its whole length; a pad removal that a
+// pad event asked for meanwhile is carried out when it ends.
+class session::request_scope {
+ public:
+  explicit request_scope(session& owner) : owner_(owner) {
+    std::lock_guard lock(owner_.request_state_mutex_);
+    owner_.request_thread_ = std::this_thread::get_id();
+  }
+  ~request_scope() {
+    int32_t index = 0;
+    {
+      std::lock_guard lock(owner_.request_state_mutex_);
+      owner_.request_thread_ = std::thread::id{};
+      if (!owner_.pad_removal_pending_) return;
+      owner_.pad_removal_pending_ = false;
+      index = owner_.pending_removal_index_;
+    }
+    try {
+      owner_.destroy_pads(index);
+    } catch (const std::exception& e) {
+      utilities::trace(L"EXCEPTION: in session::request_scope, what: " + utilities::from_utf8(e.what()) +
+                       owner_.trace_label_);
+    }
+  }
+  request_scope(const request_scope&) = delete;
+  request_scope& operator=(const request_scope&) = delete;
+
+ private:
+  session& owner_;
+};
+
+void session::from_client(const dataframe& frame) {
+  request_scope running(*this);
+  try {
+    dispatch(frame);
+  } catch (const std::exception& e) {
+    const std::string what = e.what();
+    const tstring wide_what = utilities::from_utf8(what);
+    utilities::trace(L"EXCEPTION: in session::from_client(), what: " + wide_what + trace_label_);
+    incorrect_command_event(frame, wide_what);
+    throw std::runtime_error(what);
+  }
+}
+
+void session::dispatch(const dataframe& frame) {
+  tptree request;
+  tstring text;
+  utilities::get_json(text, frame, request);
+  if (request.empty()) return;
+
+  const bool blocked = session_with_opened_device_ != nullptr && *session_with_opened_device_ != nullptr &&
+                       *session_with_opened_device_ != this;
+  if (blocked) utilities::trace(L"WARNING: session_with_opened_device_ != (ULONG_PTR)this" + trace_label_);
+
+  const tstring cmd = request.get<tstring>(TOKEN_CMD);
+  if (blocked && cmd != TOKEN_CMD_GET_SERVER_VERSION && cmd != TOKEN_CMD_GET_INTERFACE_VERSION &&
+      cmd != TOKEN_CMD_SET_INTERFACE_VERSION) {
+    device_in_use_response(cmd);
+    return;
+  }
+
+  if (cmd.find(TOKEN_CMD_API_) != tstring::npos) {
+    if (versioning_.below(entry::v1_1_0_0))
+      not_supported_response(cmd);
+    else
+      api_mode_request(request);
+    return;
+  }
+
+  const tstring type = request.get<tstring>(TOKEN_TYPE);
+  if (type != TOKEN_TYPE_REQUEST) {
+    utilities::trace(L"WARNING: sender - client, recipient - session, unexpected token type, type: " + type +
+                     trace_label_);
+    return;
+  }
+  dispatch_request(cmd, request);
+}
+
+void session::dispatch_request(const tstring& cmd, tptree& request) {
+  // The gate of each command comes before anything else about it is looked at.
+  auto gated = [&](entry required) {
+    if (!versioning_.below(required)) return false;
+    not_supported_response(cmd);
+    return true;
+  };
+
+  if (cmd == TOKEN_CMD_GET_SERVER_VERSION) {
+    if (!gated(entry::v1_0_2_4)) get_server_version();
+  } else if (cmd == TOKEN_CMD_GET_INTERFACE_VERSION) {
+    if (!gated(entry::v1_0_3_2)) get_interface_version();
+  } else if (cmd == TOKEN_CMD_SET_INTERFACE_VERSION) {
+    set_interface_version(utilities::get_t(request, TOKEN_PARAM_VERSION, tstring()));
+  } else if (cmd == TOKEN_CMD_SEARCH_FOR_PADS) {
+    if (!gated(entry::v1_0_0_0)) search_for_pads(utilities::get_t(request, TOKEN_PARAM_PAD_SUBSET, tstring()));
+  } else if (cmd == TOKEN_CMD_OPEN_PAD) {
+    if (!gated(entry::v1_0_0_0)) open_pad(utilities::get_t(request, TOKEN_PARAM_PAD_INDEX, tstring(L"-1")));
+  } else if (cmd == TOKEN_CMD_CLOSE_PAD) {
+    if (!gated(entry::v1_0_0_0)) close_pad(utilities::get_t(request, TOKEN_PARAM_PAD_INDEX, tstring(L"-1")));
+  } else if (cmd == TOKEN_CMD_SIGNATURE_SIGN_DATA || cmd == TOKEN_CMD_SIGNATURE_IMAGE ||
+             cmd == TOKEN_CMD_SIGNATURE_START || cmd == TOKEN_CMD_SIGNATURE_STOP ||
+             cmd == TOKEN_CMD_SIGNATURE_CONFIRM || cmd == TOKEN_CMD_SIGNATURE_RETRY ||
+             cmd == TOKEN_CMD_SIGNATURE_CANCEL) {
+    if (!gated(entry::v1_0_0_0)) pad_request(cmd, request);
+  } else if (cmd == TOKEN_CMD_SELECTION_DIALOG) {
+    if (!gated(entry::v1_4_0_0)) pad_request(cmd, request);
+  } else {
+    pad_request(cmd, request);
+  }
+}
+
+}  // namespace websocket::applications::vtpadserver

@@ -1,0 +1,35 @@
+#include <boost/thread/lock_guard.hpp>
+
+#include "protocol/trace.hpp"
+#include "session/pad_event_gate.hpp"
+#include "session/session.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+void session::destroy_pads(int32_t index) {
+  // A pad event running on another thread may still use the pad: turn new events away
+  // and wait for it before taking the mutex, which its writes to the client need.
+  pad_event_gate::closed_scope no_events;
+  // A request running on another thread may be using the pad too. Waiting for it could
+  // wait for the driver, which may be waiting for this event: leave the deletion to it.
+  // Holding the request state keeps a new request from reaching the pad while it goes.
+  std::lock_guard request_state(request_state_mutex_);
+  if (request_thread_ != std::thread::id{} && request_thread_ != std::this_thread::get_id()) {
+    pad_removal_pending_ = true;
+    pending_removal_index_ = index;
+    utilities::trace(L"pad removal left to the running request, index: " + std::to_wstring(index) + trace_label_);
+    return;
+  }
+  boost::lock_guard<boost::mutex> lock(mutex_);
+  if (pad_ == nullptr) {
+    utilities::trace(L"WARNING: The pads could not be destroyed, no pads are there." + trace_label_);
+    return;
+  }
+  utilities::trace(L"destroying pad, index: " + std::to_wstring(index) + trace_label_);
+  reset_pad_event_data();
+  delete pad_;
+  pad_ = nullptr;
+  if (session_with_opened_device_ != nullptr) *session_with_opened_device_ = nullptr;
+}
+
+}  // namespace websocket::applications::vtpadserver

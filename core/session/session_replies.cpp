@@ -1,0 +1,55 @@
+#include "protocol/json.hpp"
+#include "protocol/tokens.hpp"
+#include "protocol/trace.hpp"
+#include "session/session.hpp"
+#include "utilities/error_description.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+using namespace tokens;
+
+void session::send_tree(const tptree& tree) {
+  dataframe frame;
+  tstring text;
+  utilities::set_json(tree, text, frame);
+  send_frame(frame);
+}
+
+void session::send_standard_response(const tstring& cmd, int32_t code) {
+  tptree response;
+  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  response.put(TOKEN_CMD_ORIGIN, cmd);
+  response.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  tstring description;
+  utilities::get_error_description(code, description);
+  response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  send_tree(response);
+}
+
+void session::no_pad_response(const tstring& cmd) { send_standard_response(cmd, -5); }
+
+void session::not_supported_response(const tstring& cmd) {
+  utilities::trace(L"WARNING: sender - client, recipient - session, request notsupported, cmd: " + cmd +
+                   trace_label_);
+  send_standard_response(cmd, -25);
+}
+
+void session::device_in_use_response(const tstring& cmd) {
+  utilities::trace(L"WARNING: sender - client, recipient - session, wrong session pointer, cmd: " + cmd +
+                   trace_label_);
+  send_standard_response(cmd, -6);
+}
+
+void session::incorrect_command_event(const dataframe& /*frame*/, const tstring& what) {
+  if (versioning_.below(json_interface_versioning::v3_1_0_0)) {
+    utilities::trace(L"WARNING: Event TOKEN_CMD_INCORRECT_COMMAND is not supported" + trace_label_);
+    return;
+  }
+  tptree event;
+  event.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
+  event.put(TOKEN_CMD, TOKEN_CMD_INCORRECT_COMMAND);
+  event.put(TOKEN_PARAM_EXCEPTION_CAUSE, what);
+  send_tree(event);
+}
+
+}  // namespace websocket::applications::vtpadserver

@@ -1,0 +1,23 @@
+#include <boost/asio/error.hpp>
+
+#include "protocol/trace.hpp"
+#include "session/session.hpp"
+#include "utilities/utf.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+void session::send_frame(const dataframe& frame) {
+  if (server_interface_ == nullptr) {
+    utilities::trace(L"WARNING: no server_interface_!" + trace_label_);
+    return;
+  }
+  boost::system::error_code error;
+  server_interface_->to_client(frame, error);
+  // End of file only says that the client has gone.
+  if (!error || error == boost::asio::error::eof) return;
+  utilities::trace(L"WARNING: Synchron writing error, error message: " + utilities::from_utf8(error.message()) +
+                   L", error value: " + std::to_wstring(error.value()) + L", error category name: " +
+                   utilities::from_utf8(error.category().name()) + trace_label_);
+}
+
+}  // namespace websocket::applications::vtpadserver

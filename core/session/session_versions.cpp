@@ -1,0 +1,62 @@
+#include "protocol/tokens.hpp"
+#include "session/session.hpp"
+#include "utilities/error_description.hpp"
+#include "utilities/module_file.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+using namespace tokens;
+using entry = json_interface_versioning::entry;
+
+void session::get_server_version() {
+  const HINSTANCE module = module_handle_holder_ != nullptr ? *module_handle_holder_ : nullptr;
+  const utilities::file_version_info file = utilities::get_file_version(utilities::get_module_file_name(module));
+
+  tptree response;
+  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  response.put(TOKEN_CMD_ORIGIN, TOKEN_CMD_GET_SERVER_VERSION);
+  int32_t code = 0;
+  if (file.version.empty()) {
+    code = -19;
+  } else {
+    response.put(TOKEN_PARAM_VERSION, file.version);
+    if (!versioning_.below(entry::v1_6_0_0)) {
+      if (file.platform.empty())
+        code = -19;
+      else
+        response.put(TOKEN_PARAM_OS, file.platform);
+    }
+  }
+  response.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  if (code < 0) {
+    tstring description;
+    utilities::get_error_description(code, description);
+    response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  }
+  send_tree(response);
+}
+
+void session::get_interface_version() {
+  tptree response;
+  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  response.put(TOKEN_CMD_ORIGIN, TOKEN_CMD_GET_INTERFACE_VERSION);
+  response.put(TOKEN_PARAM_VERSION, versioning_.to_text(entry::current));
+  response.put(TOKEN_PARAM_RETURN_CODE, L"0");
+  send_tree(response);
+}
+
+void session::set_interface_version(const tstring& version) {
+  const int32_t code = versioning_.parse_interface_version(entry::current, version);
+  tptree response;
+  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  response.put(TOKEN_CMD_ORIGIN, TOKEN_CMD_SET_INTERFACE_VERSION);
+  response.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  if (code < 0) {
+    tstring description;
+    utilities::get_error_description(code, description);
+    response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  }
+  send_tree(response);
+}
+
+}  // namespace websocket::applications::vtpadserver

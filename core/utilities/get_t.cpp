@@ -1,0 +1,31 @@
+#include "utilities/get_t.hpp"
+
+#include <exception>
+
+#include "protocol/trace.hpp"
+#include "utilities/iequals.hpp"
+#include "utilities/utf.hpp"
+
+namespace utilities {
+
+tstring get_t(const tptree& tree, const tstring& path, const tstring& default_value) {
+  try {
+    tstring value = tree.get<tstring>(path);
+    return iequals(value, L"null") ? default_value : value;
+  } catch (const std::exception& e) {
+    trace(L"EXCEPTION: in utilities::get_t(tstring), what: " + from_utf8(e.what()));
+    return default_value;
+  }
+}
+
+tptree get_t(const tptree& tree, const tstring& path, const tptree& default_value) {
+  try {
+    const auto child = tree.get_child_optional(path);
+    return child ? *child : default_value;
+  } catch (const std::exception& e) {
+    trace(L"EXCEPTION: in utilities::get_t(tptree) what: " + from_utf8(e.what()));
+    return default_value;
+  }
+}
+
+}  // namespace utilities

@@ -1,0 +1,18 @@
+// UTF-8 to and from the wide texts of the core. Both directions drop what is
+// not valid (bytes that are no UTF-8, units that are no Unicode scalar value).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/tstring.hpp"
+
+namespace utilities {
+
+tstring from_utf8(std::string_view bytes);
+std::string to_utf8(const tstring& text);
+// UTF-16 units as the pad driver writes them.
+tstring from_utf16(std::u16string_view units);
+std::u16string to_utf16(const tstring& text);
+
+}  // namespace utilities

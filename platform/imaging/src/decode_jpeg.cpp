@@ -1,0 +1,47 @@
+#include "codecs.h"
+#include "jpeg_error.h"
+
+namespace imaging::detail {
+namespace {
+
+double dots_per_inch(const jpeg_decompress_struct& info, UINT16 density) {
+  if (info.density_unit == 1) return density;
+  if (info.density_unit == 2) return density * 2.54;
+  return 96.0;
+}
+
+// Every C++ object the decoding touches belongs to the caller, so a longjmp skips no destructor.
+bool read_jpeg(jpeg_decompress_struct& info, std::span<const uint8_t> bytes, std::optional<image>& result) {
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+  if (!acceptable_size(info.image_width, info.image_height)) return false;
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  result = make_image(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height),
+                      pixel_format::argb32);
+  result->dpi_x = dots_per_inch(info, info.X_density);
+  result->dpi_y = dots_per_inch(info, info.Y_density);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = result->row(static_cast<int32_t>(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+std::optional<image> decode_jpeg(std::span<const uint8_t> bytes) {
+  jpeg_decompress_struct info{};
+  jpeg_error_jump error;
+  info.err = install_jpeg_error_jump(error);
+  std::optional<image> result;
+  volatile bool ok = false;
+  if (setjmp(error.jump) == 0) ok = read_jpeg(info, bytes, result);
+  jpeg_destroy_decompress(&info);
+  if (!ok) return std::nullopt;
+  return result;
+}
+
+}  // namespace imaging::detail

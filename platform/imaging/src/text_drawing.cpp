@@ -1,0 +1,238 @@
+#include "text_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "cairo_canvas.h"
+#include "image.h"
+
+namespace imaging {
+namespace {
+
+using surface_ptr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using context_ptr = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+void select_font(cairo_t* context, const font_spec& font) {
+  cairo_select_font_face(context, font.family.c_str(), font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(context, font.size_px);
+}
+
+// A context on a tiny surface, for measuring without a bitmap.
+struct measuring_context {
+  surface_ptr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), cairo_surface_destroy};
+  context_ptr context{cairo_create(surface.get()), cairo_destroy};
+  explicit measuring_context(const font_spec& font) { select_font(context.get(), font); }
+};
+
+double advance(cairo_t* context, const std::string& text) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(context, text.c_str(), &extents);
+  return extents.x_advance;
+}
+
+std::size_t utf8_char_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 1;
+  return std::min(length, text.size() - at);
+}
+
+// Breaks one over-long word between characters so that each piece fits (at least one character each).
+void break_word(cairo_t* context, std::string_view word, double width, std::vector<std::string>& lines) {
+  std::string piece;
+  for (std::size_t at = 0; at < word.size();) {
+    const std::size_t length = utf8_char_length(word, at);
+    std::string longer = piece + std::string(word.substr(at, length));
+    if (!piece.empty() && advance(context, longer) > width) {
+      lines.push_back(piece);
+      piece = std::string(word.substr(at, length));
+    } else {
+      piece = std::move(longer);
+    }
+    at += length;
+  }
+  lines.push_back(piece);
+}
+
+void wrap_paragraph(cairo_t* context, std::string_view paragraph, double width, std::vector<std::string>& lines) {
+  std::string line;
+  std::size_t at = 0;
+  while (at <= paragraph.size()) {
+    const std::size_t space = std::min(paragraph.find(' ', at), paragraph.size());
+    const std::string_view word = paragraph.substr(at, space - at);
+    const std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (advance(context, candidate) <= width || (line.empty() && word.empty())) {
+      line = candidate;
+    } else if (!line.empty() && advance(context, std::string(word)) <= width) {
+      lines.push_back(line);
+      line = std::string(word);
+    } else {
+      if (!line.empty()) lines.push_back(line);
+      break_word(context, word, width, lines);
+      line = lines.back();
+      lines.pop_back();
+    }
+    at = space + 1;
+  }
+  lines.push_back(line);
+}
+
+std::vector<std::string> layout_with(cairo_t* context, std::string_view utf8, int32_t wrap_width) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = std::min(utf8.find('\n', at), utf8.size());
+    std::string_view paragraph = utf8.substr(at, end - at);
+    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
+    if (wrap_width > 0)
+      wrap_paragraph(context, paragraph, wrap_width, lines);
+    else
+      lines.emplace_back(paragraph);
+    if (end == utf8.size()) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+int32_t line_height_with(cairo_t* context) {
+  cairo_font_extents_t extents;
+  cairo_font_extents(context, &extents);
+  return static_cast<int32_t>(std::ceil(extents.height));
+}
+
+void draw_decoration(cairo_t* context, const font_spec& font, double x, double baseline, double width) {
+  const double thickness = std::max(1.0, font.size_px / 14.0);
+  cairo_set_line_width(context, thickness);
+  if (font.underline) {
+    cairo_move_to(context, x, baseline + thickness * 1.5);
+    cairo_rel_line_to(context, width, 0);
+  }
+  if (font.strikeout) {
+    cairo_move_to(context, x, baseline - font.size_px * 0.28);
+    cairo_rel_line_to(context, width, 0);
+  }
+  cairo_stroke(context);
+}
+
+void draw_lines(cairo_t* context, const std::vector<std::string>& lines, const font_spec& font, double anchor_x,
+                double top, horizontal_alignment horizontal) {
+  cairo_font_extents_t extents;
+  cairo_font_extents(context, &extents);
+  const int32_t height = line_height_with(context);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const double width = advance(context, lines[i]);
+    double x = anchor_x;
+    if (horizontal == horizontal_alignment::centre) x -= width / 2;
+    if (horizontal == horizontal_alignment::right) x -= width;
+    x = std::round(x);
+    const double baseline = std::round(top + static_cast<double>(i) * height + extents.ascent);
+    cairo_move_to(context, x, baseline);
+    cairo_show_text(context, lines[i].c_str());
+    if (font.underline || font.strikeout) draw_decoration(context, font, x, baseline, width);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> layout_lines(std::string_view utf8, const font_spec& font, int32_t wrap_width) {
+  measuring_context measure(font);
+  return layout_with(measure.context.get(), utf8, wrap_width);
+}
+
+int32_t line_height(const font_spec& font) {
+  measuring_context measure(font);
+  return line_height_with(measure.context.get());
+}
+
+int32_t measure_text_height(std::string_view utf8, const font_spec& font, int32_t width) {
+  measuring_context measure(font);
+  const auto lines = layout_with(measure.context.get(), utf8, std::max(width, 1));
+  return static_cast<int32_t>(lines.size()) * line_height_with(measure.context.get());
+}
+
+int32_t measure_text_width(std::string_view utf8, const font_spec& font) {
+  measuring_context measure(font);
+  double widest = 0;
+  for (const auto& line : layout_with(measure.context.get(), utf8, 0))
+    widest = std::max(widest, advance(measure.context.get(), line));
+  return static_cast<int32_t>(std::ceil(widest));
+}
+
+int32_t draw_text_in_rect(HBITMAP target, const pixel_rect& rect, std::string_view utf8, const font_spec& font,
+                          uint32_t argb, horizontal_alignment horizontal, vertical_alignment vertical, bool wrap) {
+  cairo_canvas canvas(target);
+  cairo_t* context = canvas.context();
+  select_font(context, font);
+  const auto lines = layout_with(context, utf8, wrap ? std::max(rect.width, 1) : 0);
+  const int32_t total = static_cast<int32_t>(lines.size()) * line_height_with(context);
+  double top = rect.top;
+  if (vertical == vertical_alignment::middle) top += (rect.height - total) / 2.0;
+  if (vertical == vertical_alignment::bottom) top += rect.height - total;
+  double anchor = rect.left;
+  if (horizontal == horizontal_alignment::centre) anchor += rect.width / 2.0;
+  if (horizontal == horizontal_alignment::right) anchor += rect.width;
+  cairo_rectangle(context, rect.left, rect.top, rect.width, rect.height);
+  cairo_clip(context);
+  set_source_argb(context, argb);
+  draw_lines(context, lines, font, anchor, std::round(top), horizontal);
+  return total;
+}
+
+void draw_text_at(HBITMAP target, int32_t x, int32_t y, std::string_view utf8, const font_spec& font, uint32_t argb,
+                  horizontal_alignment horizontal) {
+  cairo_canvas canvas(target);
+  cairo_t* context = canvas.context();
+  select_font(context, font);
+  set_source_argb(context, argb);
+  draw_lines(context, layout_with(context, utf8, 0), font, x, y, horizontal);
+}
+
+void fill_rect(HBITMAP target, const pixel_rect& rect, uint32_t argb) {
+  if (target == nullptr) throw std::invalid_argument("no bitmap");
+  const int64_t left = std::max<int64_t>(rect.left, 0);
+  const int64_t top = std::max<int64_t>(rect.top, 0);
+  const int64_t right = std::min<int64_t>(int64_t{rect.left} + rect.width, target->width);
+  const int64_t bottom = std::min<int64_t>(int64_t{rect.top} + rect.height, target->height);
+  for (int64_t y = top; y < bottom; ++y)
+    std::fill(target->argb.begin() + y * target->width + left, target->argb.begin() + y * target->width + right, argb);
+}
+
+void draw_bitmap(HBITMAP target, const HBITMAP__& source, int32_t x, int32_t y) {
+  if (target == nullptr) throw std::invalid_argument("no bitmap");
+  for (int64_t sy = 0; sy < source.height; ++sy) {
+    const int64_t ty = sy + y;
+    if (ty < 0 || ty >= target->height) continue;
+    for (int64_t sx = 0; sx < source.width; ++sx) {
+      const int64_t tx = sx + x;
+      if (tx < 0 || tx >= target->width) continue;
+      const uint32_t pixel = source.argb[static_cast<std::size_t>(sy * source.width + sx)];
+      uint32_t& out = target->argb[static_cast<std::size_t>(ty * target->width + tx)];
+      const uint32_t alpha = pixel >> 24;
+      if (alpha == 255) {
+        out = pixel;
+      } else if (alpha != 0) {
+        const uint32_t blended = composite_over(pixel, out & 0xFFFFFFu);
+        out = (out >> 24 == 255) ? blended : std::max(out & 0xFF000000u, pixel & 0xFF000000u) | (blended & 0xFFFFFFu);
+      }
+    }
+  }
+}
+
+}  // namespace imaging
+
+// fontconfig keeps its configuration and font caches for the life of the process; LeakSanitizer
+// would report them at exit. Weak, so that a program with its own suppressions keeps them.
+#if defined(__SANITIZE_ADDRESS__)
+#define VTPAD_IMAGING_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VTPAD_IMAGING_ASAN 1
+#endif
+#endif
+#ifdef VTPAD_IMAGING_ASAN
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif

@@ -1,0 +1,109 @@
+#include "registry_store.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace vtpad_registry {
+
+namespace {
+
+constexpr const char* data_file = "registry.txt";
+constexpr const char* lock_file = ".lock";
+
+std::filesystem::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) return user->pw_dir;
+  return "/tmp";
+}
+
+// flock keeps other processes out; threads of this process also queue here first so that a
+// process never waits on a lock it holds itself.
+std::mutex& process_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+class file_lock {
+ public:
+  explicit file_lock(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~file_lock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  file_lock(const file_lock&) = delete;
+  file_lock& operator=(const file_lock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+std::optional<registry_node> load(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return registry_node{};  // no file yet: an empty registry
+  std::ostringstream text;
+  text << in.rdbuf();
+  return read_tree(text.str());
+}
+
+bool save(const std::filesystem::path& file, const registry_node& root) {
+  const std::string text = write_tree(root);
+  std::filesystem::path temporary = file;
+  temporary += ".tmp." + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  const bool complete = written == text.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!complete || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path registry_folder() {
+  if (const char* dir = std::getenv("VTPAD_REGISTRY_DIR"); dir != nullptr && *dir != '\0') return dir;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0')
+    return std::filesystem::path(config) / "vtpad" / "registry";
+  return home_folder() / ".config" / "vtpad" / "registry";
+}
+
+LSTATUS with_registry(const std::function<LSTATUS(registry_node& root, bool* changed)>& operation) {
+  const std::filesystem::path folder = registry_folder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::lock_guard guard(process_lock());
+  file_lock lock(folder / lock_file);
+  if (!lock.held()) return ERROR_ACCESS_DENIED;
+  std::optional<registry_node> root = load(folder / data_file);
+  if (!root) return ERROR_BADDB;
+  bool changed = false;
+  const LSTATUS status = operation(*root, &changed);
+  if (changed && !save(folder / data_file, *root)) return ERROR_CANTWRITE;
+  return status;
+}
+
+}  // namespace vtpad_registry

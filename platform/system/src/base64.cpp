@@ -1,0 +1,123 @@
+#include <algorithm>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win_crypt.h"
+#include "win_last_error.h"
+
+namespace {
+
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::wstring encode(const BYTE* data, std::size_t length, bool line_breaks) {
+  std::wstring out;
+  out.reserve((length + 2) / 3 * 4 + (length / 48 + 1) * 2);
+  for (std::size_t i = 0; i < length; i += 3) {
+    const uint32_t n = (uint32_t{data[i]} << 16) | (i + 1 < length ? uint32_t{data[i + 1]} << 8 : 0u) |
+                       (i + 2 < length ? uint32_t{data[i + 2]} : 0u);
+    out += static_cast<wchar_t>(alphabet[(n >> 18) & 63]);
+    out += static_cast<wchar_t>(alphabet[(n >> 12) & 63]);
+    out += i + 1 < length ? static_cast<wchar_t>(alphabet[(n >> 6) & 63]) : L'=';
+    out += i + 2 < length ? static_cast<wchar_t>(alphabet[n & 63]) : L'=';
+    // 48 bytes make one line of 64 characters.
+    if (line_breaks && ((i + 3) % 48 == 0 || i + 3 >= length)) out += L"\r\n";
+  }
+  return out;
+}
+
+int sextet(wchar_t c) {
+  if (c >= L'A' && c <= L'Z') return c - L'A';
+  if (c >= L'a' && c <= L'z') return c - L'a' + 26;
+  if (c >= L'0' && c <= L'9') return c - L'0' + 52;
+  if (c == L'+') return 62;
+  if (c == L'/') return 63;
+  return -1;
+}
+
+bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+std::optional<std::vector<BYTE>> decode(std::wstring_view text) {
+  std::vector<BYTE> out;
+  uint32_t bits = 0;
+  int count = 0;     // sextets in the current quantum
+  int padding = 0;   // '=' seen; only blanks and padding may follow the first
+  for (wchar_t c : text) {
+    if (is_blank(c)) continue;
+    if (c == L'=') {
+      if (count < 2 || count + padding >= 4) return std::nullopt;
+      ++padding;
+      continue;
+    }
+    const int v = sextet(c);
+    if (v < 0 || padding > 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    if (++count == 4) {
+      out.push_back(static_cast<BYTE>(bits >> 16));
+      out.push_back(static_cast<BYTE>(bits >> 8));
+      out.push_back(static_cast<BYTE>(bits));
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (padding > 0 && count + padding != 4) return std::nullopt;
+  // A final quantum of two or three characters, padded or not.
+  if (count == 1) return std::nullopt;
+  if (count == 2) out.push_back(static_cast<BYTE>(bits >> 4));
+  if (count == 3) {
+    out.push_back(static_cast<BYTE>(bits >> 10));
+    out.push_back(static_cast<BYTE>(bits >> 2));
+  }
+  return out;
+}
+
+}  // namespace
+
+BOOL CryptBinaryToStringW(const BYTE* binary, DWORD length, DWORD flags, wchar_t* text, DWORD* size) {
+  if ((binary == nullptr && length != 0) || size == nullptr || (flags & 0xFF) != CRYPT_STRING_BASE64) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::wstring encoded = encode(binary, length, !(flags & CRYPT_STRING_NOCRLF));
+  if (text == nullptr) {
+    *size = static_cast<DWORD>(encoded.size() + 1);
+    return 1;
+  }
+  if (*size < encoded.size() + 1) {
+    *size = static_cast<DWORD>(encoded.size() + 1);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::wmemcpy(text, encoded.c_str(), encoded.size() + 1);
+  *size = static_cast<DWORD>(encoded.size());
+  return 1;
+}
+
+BOOL CryptStringToBinaryW(const wchar_t* text, DWORD length, DWORD flags, BYTE* binary, DWORD* size, DWORD* skip,
+                          DWORD* used_flags) {
+  if (text == nullptr || size == nullptr || (flags & 0xFF) != CRYPT_STRING_BASE64) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto decoded = decode(std::wstring_view(text, length == 0 ? std::wcslen(text) : length));
+  if (!decoded) {
+    SetLastError(ERROR_INVALID_DATA);
+    return 0;
+  }
+  if (skip) *skip = 0;
+  if (used_flags) *used_flags = CRYPT_STRING_BASE64;
+  if (binary == nullptr) {
+    *size = static_cast<DWORD>(decoded->size());
+    return 1;
+  }
+  if (*size < decoded->size()) {
+    *size = static_cast<DWORD>(decoded->size());
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(decoded->begin(), decoded->end(), binary);
+  *size = static_cast<DWORD>(decoded->size());
+  return 1;
+}

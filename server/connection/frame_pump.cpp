@@ -1,0 +1,153 @@
+#include "connection/frame_pump.hpp"
+
+#include <algorithm>
+
+#include "wire/frame_parser.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+namespace {
+
+constexpr std::size_t max_control_payload = 125;
+// Above this a delivered payload's memory goes back to the system, so an idle
+// connection does not keep the pages of its largest message.
+constexpr std::size_t kept_payload_size = 1u << 20;
+
+void reset_message(dataframe& frame) {
+  const bool release = frame.payload.size() > kept_payload_size;
+  reset_dataframe(frame);
+  if (release) {
+    std::vector<uint8_t>().swap(frame.payload);
+    frame.payload.reserve(dataframe::payload_reservation);
+  }
+}
+
+std::optional<uint16_t> close_code_of(const std::vector<uint8_t>& payload) {
+  if (payload.size() < 2) return std::nullopt;
+  return static_cast<uint16_t>(payload[0] << 8 | payload[1]);
+}
+
+}  // namespace
+
+bool frame_pump::feed(const uint8_t* data, std::size_t size, handler& target) {
+  const uint8_t* p = data;
+  const uint8_t* const end = data + size;
+  while (p != end && !closing_) {
+    if (skip_ > 0) {
+      const auto step = static_cast<std::size_t>(std::min<uint64_t>(skip_, static_cast<uint64_t>(end - p)));
+      p += step;
+      skip_ -= step;
+      continue;
+    }
+    const parse_outcome outcome = parse_dataframe(read_frame_, frame_state_, p, end);
+    p += outcome.consumed;
+    frame_bytes_ += outcome.consumed;
+    const bool length_known = !boost::indeterminate(outcome.result) || payload_length_known(frame_state_);
+    if (length_known && exceeds_limit()) {
+      close(target, static_cast<uint16_t>(close_status::message_too_big));
+      break;
+    }
+    if (boost::indeterminate(outcome.result)) break;
+    if (!outcome.result) {
+      close(target, static_cast<uint16_t>(close_status::protocol_error));
+      break;
+    }
+    skip_ = wire_length(read_frame_) - frame_bytes_;
+    try {
+      handle_frame(target);
+    } catch (...) {
+      next_frame();
+      throw;
+    }
+    next_frame();
+  }
+  return !closing_;
+}
+
+bool frame_pump::exceeds_limit() const {
+  uint64_t size = declared_payload_length(read_frame_);
+  if (read_frame_.type == dataframe::continuation_frame && message_ == fragmented::text)
+    size += entire_read_frame_.payload.size();
+  return size > max_message_size;
+}
+
+void frame_pump::next_frame() {
+  reset_message(read_frame_);
+  frame_state_ = 0;
+  frame_bytes_ = 0;
+}
+
+void frame_pump::handle_frame(handler& target) {
+  switch (read_frame_.type) {
+    case dataframe::text_frame: handle_text(target); break;
+    case dataframe::continuation_frame: handle_continuation(target); break;
+    case dataframe::binary_frame:
+      // Binary messages are not part of the protocol: stepped over, fragments included.
+      if (message_ != fragmented::none)
+        close(target, static_cast<uint16_t>(close_status::protocol_error));
+      else if (!read_frame_.fin)
+        message_ = fragmented::binary;
+      break;
+    case dataframe::connection_close: close(target, close_code_of(read_frame_.payload)); break;
+    case dataframe::ping:
+    case dataframe::pong: handle_control(target); break;
+    default: close(target, static_cast<uint16_t>(close_status::protocol_error)); break;
+  }
+}
+
+void frame_pump::handle_text(handler& target) {
+  // A new message may not begin while a fragmented one is incomplete.
+  if (message_ != fragmented::none) {
+    close(target, static_cast<uint16_t>(close_status::protocol_error));
+    return;
+  }
+  if (read_frame_.fin) {
+    deliver(read_frame_, target);
+    return;
+  }
+  message_ = fragmented::text;
+  entire_read_frame_.payload.insert(entire_read_frame_.payload.end(), read_frame_.payload.begin(),
+                                    read_frame_.payload.end());
+}
+
+void frame_pump::handle_continuation(handler& target) {
+  if (message_ == fragmented::binary) {
+    if (read_frame_.fin) message_ = fragmented::none;
+    return;
+  }
+  // A continuation without a first fragment is taken as the start of a text message.
+  entire_read_frame_.payload.insert(entire_read_frame_.payload.end(), read_frame_.payload.begin(),
+                                    read_frame_.payload.end());
+  if (!read_frame_.fin) {
+    message_ = fragmented::text;
+    return;
+  }
+  message_ = fragmented::none;
+  entire_read_frame_.fin = 1;
+  entire_read_frame_.type = dataframe::text_frame;
+  deliver(entire_read_frame_, target);
+}
+
+void frame_pump::handle_control(handler& target) {
+  // Control frames are never fragmented and carry at most 125 bytes.
+  if (!read_frame_.fin || read_frame_.payload.size() > max_control_payload) {
+    close(target, static_cast<uint16_t>(close_status::protocol_error));
+    return;
+  }
+  if (read_frame_.type == dataframe::ping) target.on_ping(read_frame_.payload);
+}
+
+void frame_pump::deliver(dataframe& message, handler& target) {
+  struct reset_after {
+    dataframe& frame;
+    ~reset_after() { reset_message(frame); }
+  } guard{message};
+  target.on_message(message);
+}
+
+void frame_pump::close(handler& target, std::optional<uint16_t> status) {
+  closing_ = true;
+  target.on_close(status);
+}
+
+}  // namespace websocket::applications::vtpadserver

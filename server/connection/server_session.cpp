@@ -1,0 +1,318 @@
+#include "connection/server_session.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/thread/lock_guard.hpp>
+
+#include "protocol/trace.hpp"
+#include "utilities/utf.hpp"
+#include "wire/frame_header.hpp"
+#include "wire/handshake.hpp"
+#include "wire/upgrade_parser.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+namespace {
+
+// Write buffers above this go back to the system once written.
+constexpr std::size_t kept_write_buffer = 1u << 20;
+
+tstring describe(const boost::system::error_code& error) {
+  return L"error message: " + utilities::from_utf8(error.message()) + L", error value: " +
+         std::to_wstring(error.value()) + L", error category name: " + utilities::from_utf8(error.category().name());
+}
+
+// The peer went away: nothing worth a warning.
+bool is_end_of_stream(const boost::system::error_code& error) {
+  return error == boost::asio::error::eof || error == boost::asio::ssl::error::stream_truncated ||
+         error == boost::asio::error::connection_reset || error == boost::asio::error::operation_aborted;
+}
+
+void release_if_large(std::vector<uint8_t>& buffer) {
+  buffer.clear();
+  if (buffer.capacity() > kept_write_buffer) std::vector<uint8_t>().swap(buffer);
+}
+
+}  // namespace
+
+server_session::server_session(boost::asio::ssl::context& context, session** session_with_opened_device,
+                               boost::asio::io_context& io_context, const bool* use_tls,
+                               connection_list* connections, HINSTANCE* module_handle_holder)
+    : session(this, module_handle_holder, session_with_opened_device),
+      strand_(io_context.get_executor()),
+      tls_stream_(io_context, context),
+      plain_socket_(io_context),
+      use_tls_(use_tls),
+      // Capacity only: pages are touched as reads fill them, so an idle connection stays small.
+      buff_(std::make_unique_for_overwrite<uint8_t[]>(read_buffer_size)),
+      connections_(connections) {}
+
+server_session::~server_session() {
+  {
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    writable_ = false;
+  }
+  // The pad goes before the sockets and buffers that its events write through.
+  try {
+    destroy_pads(-1);
+  } catch (const std::exception& e) {
+    utilities::trace(L"EXCEPTION: in server_session::~server_session, what: " + utilities::from_utf8(e.what()) +
+                     trace_label_);
+  }
+}
+
+boost::asio::ip::tcp::socket& server_session::accept_socket() {
+  return *use_tls_ ? tls_stream_.next_layer() : plain_socket_;
+}
+
+boost::shared_ptr<server_session> server_session::self() {
+  return boost::static_pointer_cast<server_session>(shared_from_this());
+}
+
+void server_session::start() {
+  // Responses and pen events are small and should leave at once.
+  boost::system::error_code ignored;
+  accept_socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+  if (!*use_tls_) {
+    connection_state_ = 1;
+    start_read();
+    return;
+  }
+  tls_stream_.async_handshake(
+      boost::asio::ssl::stream_base::server,
+      boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error) {
+        self->handle_handshake(error);
+      }));
+}
+
+void server_session::handle_handshake(const boost::system::error_code& error) {
+  if (closed_) return;
+  if (error) {
+    utilities::trace(L"WARNING: Handshaking error, " + describe(error) + trace_label_);
+    close();
+    return;
+  }
+  connection_state_ = 1;
+  start_read();
+}
+
+void server_session::start_read() {
+  with_stream([this](auto& stream) {
+    stream.async_read_some(
+        boost::asio::buffer(buff_.get(), read_buffer_size),
+        boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t n) {
+          self->handle_read(error, n);
+        }));
+  });
+}
+
+void server_session::handle_read(const boost::system::error_code& error, std::size_t bytes_transferred) {
+  if (closed_) return;
+  if (error) {
+    if (is_end_of_stream(error))
+      close();
+    else
+      close_on_error(L"WARNING: Asynchron reading error, ", error);
+    return;
+  }
+  if (connection_state_ == 1) {
+    handle_upgrade_bytes(bytes_transferred);
+  } else if (connection_state_ == 4) {
+    // Bytes after a close are read and dropped, so a peer that goes away is noticed.
+    pump_.feed(buff_.get(), bytes_transferred, *this);
+    if (!closed_) start_read();
+  }
+}
+
+void server_session::handle_upgrade_bytes(std::size_t bytes_transferred) {
+  const char* data = reinterpret_cast<const char*>(buff_.get());
+  const parse_outcome outcome = parse_request(req_, request_parser_state_, data, data + bytes_transferred);
+  request_bytes_ += outcome.consumed;
+  if (boost::indeterminate(outcome.result)) {
+    if (request_bytes_ <= max_upgrade_request_size) {
+      start_read();
+      return;
+    }
+    reply_ = bad_request_reply();
+  } else if (outcome.result) {
+    reply_ = make_handshake_reply(req_);
+  } else {
+    reply_ = bad_request_reply();
+  }
+  // Bytes of this read after the request belong to no frame yet: a client waits for the 101.
+  connection_state_ = reply_.status == 101 ? 3 : 2;
+  write_reply();
+}
+
+void server_session::write_reply() {
+  with_stream([this](auto& stream) {
+    boost::asio::async_write(
+        stream, serialize_http_reply(reply_),
+        boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t) {
+          self->handle_write(error);
+        }));
+  });
+}
+
+void server_session::handle_write(const boost::system::error_code& error) {
+  if (closed_) return;
+  if (error) {
+    if (is_end_of_stream(error))
+      close();
+    else
+      close_on_error(L"WARNING: Asynchron writing error, ", error);
+    return;
+  }
+  if (connection_state_ != 3) {  // the 400 reply is out
+    close();
+    return;
+  }
+  connection_state_ = 4;
+  req_ = http_request();
+  reply_ = http_reply();
+  start_read();
+}
+
+void server_session::on_message(const dataframe& message) { send_read_frame_to_pad(message); }
+
+void server_session::send_read_frame_to_pad(const dataframe& frame) {
+  try {
+    from_client(frame);
+  } catch (const std::exception& e) {
+    // Only this message is lost; the client stays connected.
+    utilities::trace(L"EXCEPTION: in server_session::send_read_frame_to_pad, what: " +
+                     utilities::from_utf8(e.what()) + trace_label_);
+  }
+}
+
+void server_session::on_ping(const std::vector<uint8_t>& payload) {
+  boost::system::error_code ignored;
+  if (queue_frame(1, dataframe::pong, payload.data(), payload.size(), ignored)) post_write();
+}
+
+void server_session::on_close(std::optional<uint16_t> status) {
+  uint8_t code[2] = {};
+  std::size_t size = 0;
+  if (status) {
+    code[0] = static_cast<uint8_t>(*status >> 8);
+    code[1] = static_cast<uint8_t>(*status);
+    size = 2;
+  }
+  boost::system::error_code ignored;
+  const bool start = queue_frame(1, dataframe::connection_close, code, size, ignored);
+  {
+    // The close frame is the last one the client gets; the connection ends once it is out.
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    writable_ = false;
+    close_after_write_ = true;
+  }
+  if (start) post_write();
+}
+
+void server_session::to_client(const dataframe& frame, boost::system::error_code& error) {
+  error.clear();
+  if (queue_frame(frame.fin, frame.type, frame.payload.data(), frame.payload.size(), error)) post_write();
+}
+
+bool server_session::queue_frame(uint8_t fin, int32_t type, const uint8_t* payload, std::size_t size,
+                                 boost::system::error_code& error) {
+  const frame_header_bytes header = encode_frame_header(fin, type, size);
+  boost::lock_guard<boost::mutex> lock(mutex_);
+  if (!writable_) {
+    error = boost::asio::error::eof;
+    return false;
+  }
+  if (pending_.size() + header.size + size > max_pending_write_size) {
+    error = boost::asio::error::no_buffer_space;
+    return false;
+  }
+  pending_.insert(pending_.end(), header.bytes.begin(), header.bytes.begin() + static_cast<std::ptrdiff_t>(header.size));
+  pending_.insert(pending_.end(), payload, payload + size);
+  if (write_in_progress_) return false;
+  write_in_progress_ = true;
+  return true;
+}
+
+void server_session::post_write() {
+  // Pad-event threads get here too: the write itself runs on the strand, never beside a read
+  // of the TLS stream, and the queued handler keeps the connection alive until it has run.
+  // The last owner may already be letting go (the destructor then waits in destroy_pads).
+  auto alive = boost::static_pointer_cast<server_session>(weak_from_this().lock());
+  if (!alive) return;
+  // On the I/O thread (a response) the write starts at once; other threads queue it.
+  boost::asio::dispatch(strand_, [self = std::move(alive)] { self->write_pending(); });
+}
+
+void server_session::write_pending() {
+  bool close_now = false;
+  {
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    if (pending_.empty() || closed_) {
+      write_in_progress_ = false;
+      close_now = close_after_write_;
+    } else {
+      in_flight_.swap(pending_);
+    }
+  }
+  if (in_flight_.empty()) {
+    if (close_now) close();
+    return;
+  }
+  with_stream([this](auto& stream) {
+    boost::asio::async_write(
+        stream, boost::asio::buffer(in_flight_),
+        boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t) {
+          self->handle_frame_write(error);
+        }));
+  });
+}
+
+void server_session::handle_frame_write(const boost::system::error_code& error) {
+  release_if_large(in_flight_);
+  if (error) {
+    {
+      boost::lock_guard<boost::mutex> lock(mutex_);
+      writable_ = false;
+      write_in_progress_ = false;
+      release_if_large(pending_);
+    }
+    if (!is_end_of_stream(error)) close_on_error(L"WARNING: Asynchron writing error, ", error);
+    close();
+    return;
+  }
+  write_pending();
+}
+
+void server_session::close_on_error(const wchar_t* what, const boost::system::error_code& error) {
+  utilities::trace(what + describe(error) + trace_label_);
+  close();
+}
+
+void server_session::close() {
+  if (closed_) return;
+  closed_ = true;
+  {
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    writable_ = false;
+    release_if_large(pending_);
+  }
+  // Another client may open the pad at once, not only when the last handler lets go.
+  destroy_pads(-1);
+  if (connections_ != nullptr) {
+    const auto found = std::find_if(connections_->begin(), connections_->end(),
+                                    [this](const auto& connection) { return connection.get() == this; });
+    if (found != connections_->end()) connections_->erase(found);
+  }
+  boost::system::error_code ignored;
+  tls_stream_.lowest_layer().close(ignored);
+  plain_socket_.close(ignored);
+}
+
+}  // namespace websocket::applications::vtpadserver

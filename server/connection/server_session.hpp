@@ -1,0 +1,114 @@
+// One client connection of VTPadServer: the HTTP upgrade, then WebSocket frames. It is the
+// client's protocol `session` and, at the same time, the `server_interface` that session
+// writes through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "connection/frame_pump.hpp"
+#include "protocol/server_interface.hpp"
+#include "session/session.hpp"
+#include "wire/http_message.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+class server_session;
+// The listener's connections; a connection leaves the list when it closes. Completion
+// handlers and queued writes hold the connection too, so it lives until they are done.
+using connection_list = std::vector<boost::shared_ptr<server_session>>;
+
+class server_session : public session, public server_interface, private frame_pump::handler {
+ public:
+  // Bytes one read takes at most.
+  static constexpr std::size_t read_buffer_size = 0xA00000;
+  // An upgrade request that has not ended within this many bytes is answered 400.
+  static constexpr std::size_t max_upgrade_request_size = 64u << 10;
+  // Frames waiting for a slow client beyond this are refused with an error.
+  static constexpr std::size_t max_pending_write_size = 64u << 20;
+
+  server_session(boost::asio::ssl::context& context, session** session_with_opened_device,
+                 boost::asio::io_context& io_context, const bool* use_tls, connection_list* connections,
+                 HINSTANCE* module_handle_holder);
+  ~server_session() override;
+
+  // The socket the listener accepts into.
+  boost::asio::ip::tcp::socket& accept_socket();
+  // After a successful accept: the TLS handshake, or the first read.
+  void start();
+  // Ends the connection: no more sends, the pad released, the socket closed, out of the list.
+  // Runs on the I/O thread.
+  void close();
+
+  // Queues one frame for the client; never waits for the network. Safe on any thread.
+  // An error when the connection is closing (end of file) or the client is too far behind.
+  void to_client(const dataframe& frame, boost::system::error_code& error) override;
+
+  int connection_state() const { return connection_state_; }
+
+ private:
+  void start_read();
+  void handle_handshake(const boost::system::error_code& error);
+  void handle_read(const boost::system::error_code& error, std::size_t bytes_transferred);
+  void handle_upgrade_bytes(std::size_t bytes_transferred);
+  void write_reply();
+  void handle_write(const boost::system::error_code& error);
+
+  // frame_pump::handler
+  void on_message(const dataframe& message) override;
+  void on_ping(const std::vector<uint8_t>& payload) override;
+  void on_close(std::optional<uint16_t> status) override;
+  void send_read_frame_to_pad(const dataframe& frame);
+
+  // The write queue: frames wait in pending_ and go out together from in_flight_.
+  bool queue_frame(uint8_t fin, int32_t type, const uint8_t* payload, std::size_t size,
+                   boost::system::error_code& error);
+  void post_write();
+  void write_pending();
+  void handle_frame_write(const boost::system::error_code& error);
+
+  void close_on_error(const wchar_t* what, const boost::system::error_code& error);
+  boost::shared_ptr<server_session> self();
+
+  template <typename Operation>
+  void with_stream(Operation operation) {
+    if (*use_tls_)
+      operation(tls_stream_);
+    else
+      operation(plain_socket_);
+  }
+
+  int connection_state_ = 0;
+  boost::asio::strand<boost::asio::io_context::executor_type> strand_;
+  boost::asio::ssl::stream<boost::asio::ip::tcp::socket> tls_stream_;
+  boost::asio::ip::tcp::socket plain_socket_;
+  const bool* use_tls_;
+  std::unique_ptr<uint8_t[]> buff_;
+  frame_pump pump_;
+  http_request req_;
+  unsigned request_parser_state_ = 0;
+  std::size_t request_bytes_ = 0;
+  http_reply reply_;
+  connection_list* connections_;
+  bool closed_ = false;
+
+  // Guarded by the session's mutex_: any thread may queue a frame.
+  std::vector<uint8_t> pending_;
+  bool writable_ = true;
+  bool write_in_progress_ = false;
+  bool close_after_write_ = false;
+  // Only touched on the strand.
+  std::vector<uint8_t> in_flight_;
+};
+
+}  // namespace websocket::applications::vtpadserver

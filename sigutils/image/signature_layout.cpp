@@ -1,0 +1,187 @@
+#include "image/signature_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+void RequirePositive(double dValue, const wchar_t* szName) {
+  if (!(dValue > 0)) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, szName);
+}
+
+// Layouts of absurd properties (a display of a millionth of a pixel, points far outside the
+// sensor) must not overflow: values saturate and the canvas then simply cannot be made.
+int32_t ClampToInt32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int64_t RoundToInt64(float v) {
+  const float rounded = std::floor(v + 0.5f);
+  if (!(rounded > -4.6e18f)) return rounded != rounded ? 0 : static_cast<int64_t>(-4.6e18);
+  if (rounded > 4.6e18f) return static_cast<int64_t>(4.6e18);
+  return static_cast<int64_t>(rounded);
+}
+
+int32_t TruncateToInt32(float v) {
+  if (!(v > -2.1e9f)) return v != v ? 0 : INT32_MIN;
+  return v > 2.1e9f ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+// The offset that aligns an extent in the available room: right or bottom, left or top, or centred.
+int32_t AlignOffset(int32_t nRoom, int32_t nOptions, int32_t nFar, int32_t nNear) {
+  if (nOptions & nFar) return nRoom;
+  if (nOptions & nNear) return 0;
+  return nRoom / 2;
+}
+
+SignatureLayout LayoutWholeDisplay(const CSignatureData& signature, int32_t nWidth, int32_t nHeight,
+                                   int32_t nOptions) {
+  SignatureLayout layout;
+  const double a = signature.m_dDisplayWidth / signature.m_dDisplayHeight;
+  if (static_cast<double>(nWidth) / nHeight > a) {
+    layout.nDisplayHeight = nHeight;
+    layout.nDisplayWidth = RoundHalfUp(nHeight * a);
+  } else {
+    layout.nDisplayWidth = nWidth;
+    layout.nDisplayHeight = RoundHalfUp(nWidth / a);
+  }
+  layout.nOffsetX = AlignOffset(nWidth - layout.nDisplayWidth, nOptions, VTSIG_IMAGE_ALIGN_RIGHT, VTSIG_IMAGE_ALIGN_LEFT);
+  layout.nOffsetY = AlignOffset(nHeight - layout.nDisplayHeight, nOptions, VTSIG_IMAGE_ALIGN_BOTTOM, VTSIG_IMAGE_ALIGN_TOP);
+  layout.nCanvasWidth = nWidth;
+  layout.nCanvasHeight = nHeight;
+  return layout;
+}
+
+// Fits the signature's bounds into the given size (single precision, as the image library's
+// coordinates are).
+SignatureLayout LayoutFittedBounds(const CSignatureData& signature, int32_t nWidth, int32_t nHeight,
+                                   int32_t nPenWidth, int32_t nOptions) {
+  const SignatureBounds bounds = GetBounds(signature);
+  const float bw = static_cast<float>(bounds.right - bounds.left), bh = static_cast<float>(bounds.bottom - bounds.top);
+  const float displayWidth = static_cast<float>(signature.m_dDisplayWidth);
+  const float displayHeight = static_cast<float>(signature.m_dDisplayHeight);
+  // A dot or a straight line has no extent to fit in one direction (or both): that direction
+  // takes no part in the fitting and the signature is centred in it.
+  const bool flatX = bw == 0, flatY = bh == 0;
+  const float fitDisplay = std::min(nWidth / displayWidth, nHeight / displayHeight);
+  float fit = 0;
+  if (flatX && flatY)
+    fit = fitDisplay;
+  else
+    fit = std::min(flatX ? INFINITY : nWidth / bw, flatY ? INFINITY : nHeight / bh);
+  int64_t o = nPenWidth != 0 ? std::llabs(int64_t{nPenWidth}) / 2
+                             : static_cast<int64_t>(std::floor(2.0f * fit + 0.5f));
+  // A margin that would leave no room for the signature itself is cut down.
+  o = std::min<int64_t>(o, (std::min(nWidth, nHeight) - 1) / 2);
+  const float fMargin = static_cast<float>(o);
+  float w = static_cast<float>(nWidth) - 2 * fMargin, h = static_cast<float>(nHeight) - 2 * fMargin;
+  SignatureLayout layout;
+  float k = 0;
+  if (!flatX && !flatY) {
+    const float aspect = bw / bh;
+    if (w / h > aspect)
+      w = std::floor(aspect * h + 0.5f);
+    else if (aspect > w / h)
+      h = std::floor(w / aspect + 0.5f);
+    k = w / bw;
+    layout.nDisplayWidth = TruncateToInt32(k * displayWidth);
+    layout.nDisplayHeight = TruncateToInt32(h / bh * displayHeight);
+  } else {
+    k = flatX && flatY ? fitDisplay : flatX ? h / bh : w / bw;
+    if (flatX) w = 0;
+    if (flatY) h = 0;
+    layout.nDisplayWidth = TruncateToInt32(k * displayWidth);
+    layout.nDisplayHeight = TruncateToInt32(k * displayHeight);
+  }
+  int64_t offX = o - RoundToInt64(static_cast<float>(bounds.left) * k);
+  int64_t offY = o - RoundToInt64(static_cast<float>(bounds.top) * k);
+  const int32_t nUsedWidth = std::max(static_cast<int32_t>(w) + 2 * static_cast<int32_t>(o), 1);
+  const int32_t nUsedHeight = std::max(static_cast<int32_t>(h) + 2 * static_cast<int32_t>(o), 1);
+  if (nOptions & VTSIG_IMAGE_KEEP_SIZE) {
+    layout.nCanvasWidth = nWidth;
+    layout.nCanvasHeight = nHeight;
+    offX += AlignOffset(nWidth - nUsedWidth, nOptions, VTSIG_IMAGE_ALIGN_RIGHT, VTSIG_IMAGE_ALIGN_LEFT);
+    offY += AlignOffset(nHeight - nUsedHeight, nOptions, VTSIG_IMAGE_ALIGN_BOTTOM, VTSIG_IMAGE_ALIGN_TOP);
+  } else {
+    layout.nCanvasWidth = nUsedWidth;
+    layout.nCanvasHeight = nUsedHeight;
+  }
+  layout.nOffsetX = ClampToInt32(offX);
+  layout.nOffsetY = ClampToInt32(offY);
+  return layout;
+}
+
+SignatureLayout LayoutAtResolution(const CSignatureData& signature, double dResolution, int32_t nPenWidth,
+                                   int32_t nOptions) {
+  SignatureLayout layout;
+  layout.nDisplayWidth = RoundHalfUp(dResolution * signature.m_dDisplayWidth / signature.m_dDisplayResolution);
+  layout.nDisplayHeight = RoundHalfUp(dResolution * signature.m_dDisplayHeight / signature.m_dDisplayResolution);
+  if (nOptions & (VTSIG_IMAGE_KEEP_SIZE | VTSIG_IMAGE_WHOLE_DISPLAY)) {
+    layout.nCanvasWidth = layout.nDisplayWidth;
+    layout.nCanvasHeight = layout.nDisplayHeight;
+    return layout;
+  }
+  SignatureBounds b = GetBounds(signature);
+  if (layout.nDisplayWidth != signature.m_dDisplayWidth) {
+    const double factor = layout.nDisplayWidth / signature.m_dDisplayWidth;
+    b = {RoundHalfUp(b.left * factor), RoundHalfUp(b.top * factor), RoundHalfUp(b.right * factor),
+         RoundHalfUp(b.bottom * factor)};
+  }
+  const int32_t m = RoundHalfUp(dResolution * 0.04 * (nPenWidth != 0 ? std::fabs(static_cast<double>(nPenWidth)) : 1.0));
+  layout.nOffsetX = ClampToInt32(int64_t{m} - b.left - 1);
+  layout.nOffsetY = ClampToInt32(int64_t{m} - b.top - 1);
+  layout.nCanvasWidth = static_cast<int32_t>(std::clamp<int64_t>(int64_t{2} * m + b.right - b.left, 1, INT32_MAX));
+  layout.nCanvasHeight = static_cast<int32_t>(std::clamp<int64_t>(int64_t{2} * m + b.bottom - b.top, 1, INT32_MAX));
+  return layout;
+}
+
+}  // namespace
+
+SignatureBounds GetBounds(const CSignatureData& signature) {
+  RequirePositive(signature.m_dSensorHeight, L"SensorHeight");
+  RequirePositive(signature.m_dDisplayWidth, L"DisplayWidth");
+  RequirePositive(signature.m_dDisplayHeight, L"DisplayHeight");
+  if (!signature.HasPoints()) throw CVTError(VTSIG_NO_POINTS);
+  double minX = signature.m_dDisplayWidth, maxX = 0, minY = signature.m_dDisplayHeight, maxY = 0;
+  for (const SignaturePoint& point : signature.Points()) {
+    const double x = point.x * signature.m_dDisplayWidth / signature.m_dSensorWidth;
+    const double y = point.y * signature.m_dDisplayHeight / signature.m_dSensorHeight;
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  return {RoundHalfUp(minX), RoundHalfUp(minY), RoundHalfUp(maxX), RoundHalfUp(maxY)};
+}
+
+SignatureLayout LayoutSignatureImage(const CSignatureData& signature, double dResolution, int32_t nWidth,
+                                     int32_t nHeight, int32_t nPenWidth, int32_t nOptions) {
+  RequirePositive(signature.m_dSensorWidth, L"SensorWidth");
+  RequirePositive(signature.m_dSensorHeight, L"SensorHeight");
+  RequirePositive(signature.m_dDisplayWidth, L"DisplayWidth");
+  RequirePositive(signature.m_dDisplayHeight, L"DisplayHeight");
+  const bool bSized = nWidth >= 1 && nHeight >= 1;
+  if (!(signature.m_dDisplayResolution > 0) && !(dResolution > 0 && bSized))
+    throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, L"DisplayResolution");
+  if (nOptions < 0) throw CVTError(E_INVALIDARG, L"nOptions");
+  const double dRes = dResolution > 0 ? std::min(dResolution, 600.0) : signature.m_dDisplayResolution;
+
+  SignatureLayout layout = !bSized ? LayoutAtResolution(signature, dRes, nPenWidth, nOptions)
+                           : (nOptions & VTSIG_IMAGE_WHOLE_DISPLAY)
+                               ? LayoutWholeDisplay(signature, nWidth, nHeight, nOptions)
+                               : LayoutFittedBounds(signature, nWidth, nHeight, nPenWidth, nOptions);
+  layout.dResolution = dRes;
+  return layout;
+}
+
+double SensorToImageScale(const CSignatureData& signature, int32_t nDisplayWidth, int32_t nDisplayHeight) {
+  double sw = signature.m_dSensorWidth, sh = signature.m_dSensorHeight;
+  const double displayAspect = signature.m_dDisplayWidth / signature.m_dDisplayHeight;
+  const double sensorAspect = sw / sh;
+  if (displayAspect > sensorAspect)
+    sw *= displayAspect / sensorAspect;
+  else if (displayAspect < sensorAspect)
+    sh *= sensorAspect / displayAspect;
+  return std::min(nDisplayWidth / sw, nDisplayHeight / sh);
+}

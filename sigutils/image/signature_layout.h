@@ -1,0 +1,50 @@
+// Where a signature goes in its image: the image size, the offsets added to every scaled point
+// and the display area at image scale, from the resolution, the requested size and the options.
+#ifndef VTPAD_SIGUTILS_IMAGE_SIGNATURE_LAYOUT_H
+#define VTPAD_SIGUTILS_IMAGE_SIGNATURE_LAYOUT_H
+
+#include <cstdint>
+
+#include "data/signature_data.h"
+
+// Options of a signature image.
+inline constexpr int32_t VTSIG_IMAGE_KEEP_SIZE = 0x01;
+inline constexpr int32_t VTSIG_IMAGE_ALIGN_LEFT = 0x02;
+inline constexpr int32_t VTSIG_IMAGE_ALIGN_RIGHT = 0x04;
+inline constexpr int32_t VTSIG_IMAGE_ALIGN_TOP = 0x08;
+inline constexpr int32_t VTSIG_IMAGE_ALIGN_BOTTOM = 0x10;
+inline constexpr int32_t VTSIG_IMAGE_ANTIALIAS = 0x80;
+inline constexpr int32_t VTSIG_IMAGE_TRANSPARENT = 0x100;
+inline constexpr int32_t VTSIG_IMAGE_PRESSURE_WIDTH = 0x200;
+inline constexpr int32_t VTSIG_IMAGE_WHOLE_DISPLAY = 0x400;
+
+struct SignatureBounds {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+struct SignatureLayout {
+  double dResolution = 0;     // dots per inch of the image
+  int32_t nCanvasWidth = 0;   // image size in pixels
+  int32_t nCanvasHeight = 0;
+  int32_t nOffsetX = 0;       // added to every scaled point
+  int32_t nOffsetY = 0;
+  int32_t nDisplayWidth = 0;  // the display area at image scale
+  int32_t nDisplayHeight = 0;
+};
+
+// The bounding rectangle of all points in display pixels. Throws CVTError: 0x20000002 naming
+// "SensorHeight", "DisplayWidth" or "DisplayHeight", 0x20000001 without points.
+SignatureBounds GetBounds(const CSignatureData& signature);
+
+// Checks the properties and arguments and lays the image out. Throws CVTError: 0x20000002 naming
+// the property, or "DisplayResolution" when no resolution can be had; E_INVALIDARG "nOptions".
+SignatureLayout LayoutSignatureImage(const CSignatureData& signature, double dResolution, int32_t nWidth,
+                                     int32_t nHeight, int32_t nPenWidth, int32_t nOptions);
+
+// Image pixels per sensor unit, the sensor's extent being widened to the display's aspect ratio.
+double SensorToImageScale(const CSignatureData& signature, int32_t nDisplayWidth, int32_t nDisplayHeight);
+
+#endif

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include <boost/property_tree/json_parser/error.hpp>
+
+#include "protocol/json.hpp"
+#include "protocol/tokens.hpp"
+#include "recording_server.hpp"
+
+namespace {
+
+using namespace websocket::applications::vtpadserver::tokens;
+using vtpad_test::text_frame;
+using websocket::applications::vtpadserver::dataframe;
+
+std::string written(const tptree& tree) {
+  dataframe frame;
+  tstring text;
+  utilities::set_json(tree, text, frame);
+  return std::string(frame.payload.begin(), frame.payload.end());
+}
+
+tptree parsed(const std::string& payload) {
+  tstring text;
+  tptree tree;
+  utilities::get_json(text, text_frame(payload), tree);
+  return tree;
+}
+
+TEST(CoreJson, ResponseLayoutIsByteExact) {
+  tptree tree;
+  tree.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  tree.put(TOKEN_CMD_ORIGIN, TOKEN_CMD_SIGNATURE_START);
+  tree.put(TOKEN_PARAM_RETURN_CODE, L"-5");
+  tree.put(TOKEN_PARAM_ERROR_DESCRIPTION, L"No pad is open.");
+  EXPECT_EQ(written(tree),
+            "{\n"
+            "    \"TOKEN_TYPE\": \"TOKEN_TYPE_RESPONSE\",\n"
+            "    \"TOKEN_CMD_ORIGIN\": \"TOKEN_CMD_SIGNATURE_START\",\n"
+            "    \"TOKEN_PARAM_RETURN_CODE\": \"-5\",\n"
+            "    \"TOKEN_PARAM_ERROR_DESCRIPTION\": \"No pad is open.\"\n"
+            "}\n");
+}
+
+TEST(CoreJson, NestedObjectsAndArraysStartOnTheirOwnLine) {
+  tptree pad;
+  pad.put(TOKEN_PARAM_PAD_INDEX, L"0");
+  pad.put(TOKEN_PARAM_PAD_TYPE, L"11");
+  tptree pads;
+  pads.push_back({L"", pad});
+  tptree tree;
+  tree.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  tree.add_child(TOKEN_PARAM_CONNECTED_PADS, pads);
+  tree.put(TOKEN_PARAM_RETURN_CODE, L"0");
+  EXPECT_EQ(written(tree),
+            "{\n"
+            "    \"TOKEN_TYPE\": \"TOKEN_TYPE_RESPONSE\",\n"
+            "    \"TOKEN_PARAM_CONNECTED_PADS\":\n"
+            "    [\n"
+            "        {\n"
+            "            \"TOKEN_PARAM_PAD_INDEX\": \"0\",\n"
+            "            \"TOKEN_PARAM_PAD_TYPE\": \"11\"\n"
+            "        }\n"
+            "    ],\n"
+            "    \"TOKEN_PARAM_RETURN_CODE\": \"0\"\n"
+            "}\n");
+}
+
+TEST(CoreJson, OnlyQuoteBackslashAndControlCharactersAreEscaped) {
+  tptree tree;
+  tree.put(L"k", L"\u00e4/\"\\\n\t\x01\u20ac");
+  EXPECT_EQ(written(tree), "{\n    \"k\": \"\xC3\xA4/\\\"\\\\\\n\\t\\u0001\xE2\x82\xAC\"\n}\n");
+}
+
+TEST(CoreJson, EmptyTreeAndEmptyValue) {
+  EXPECT_EQ(written(tptree()), "{\n}\n");
+  tptree tree;
+  tree.put(L"k", L"");
+  EXPECT_EQ(written(tree), "{\n    \"k\": \"\"\n}\n");
+}
+
+TEST(CoreJson, SetJsonAppendsToThePayloadAndKeepsTheText) {
+  dataframe frame;
+  frame.payload = {'x'};
+  tstring text;
+  utilities::set_json(tptree(), text, frame);
+  EXPECT_EQ(text, L"{\n}\n");
+  EXPECT_EQ(std::string(frame.payload.begin(), frame.payload.end()), "x{\n}\n");
+}
+
+TEST(CoreJson, WriterRefusesTreesJsonCannotCarry) {
+  tptree root_value(L"v");
+  EXPECT_THROW(written(root_value), boost::property_tree::json_parser::json_parser_error);
+  tptree both;
+  both.put(L"a", L"v");
+  both.put(L"a.b", L"w");
+  EXPECT_THROW(written(both), boost::property_tree::json_parser::json_parser_error);
+}
+
+TEST(CoreJson, ReaderTurnsLiteralsIntoTextAndDropsInvalidUtf8) {
+  const tptree tree = parsed("{\"n\":3,\"z\":null,\"t\":true,\"s\":\"a\xFF" "b\xC3\xA4\",\"o\":{\"x\":\"1\"}}");
+  EXPECT_EQ(tree.get<tstring>(L"n"), L"3");
+  EXPECT_EQ(tree.get<tstring>(L"z"), L"null");
+  EXPECT_EQ(tree.get<tstring>(L"t"), L"true");
+  EXPECT_EQ(tree.get<tstring>(L"s"), L"ab\u00e4");
+  EXPECT_EQ(tree.get<tstring>(L"o.x"), L"1");
+}
+
+TEST(CoreJson, ReaderKeepsTheDecodedText) {
+  tstring text;
+  tptree tree;
+  utilities::get_json(text, text_frame("{\"a\":\"\xC3\xA4\"}"), tree);
+  EXPECT_EQ(text, L"{\"a\":\"\u00e4\"}");
+}
+
+TEST(CoreJson, ReaderThrowsForWhatIsNoObjectOrArray) {
+  for (const char* payload : {"", "no json", "{\"a\":", "\"text\"", "12", "{} x"}) {
+    tstring text;
+    tptree tree;
+    tree.put(L"kept", L"1");
+    EXPECT_THROW(utilities::get_json(text, text_frame(payload), tree), std::runtime_error) << payload;
+    EXPECT_EQ(tree.get<tstring>(L"kept"), L"1") << payload;
+  }
+  EXPECT_TRUE(parsed("{}").empty());
+  EXPECT_TRUE(parsed("[]").empty());
+}
+
+TEST(CoreJson, DeepNestingIsRefusedBeforeItCanExhaustTheStack) {
+  EXPECT_THROW(parsed(std::string(200000, '[')), std::runtime_error);
+  EXPECT_THROW(parsed(std::string(300, '{') + "\"a\":1"), std::runtime_error);
+  std::string deep_but_fine = "{\"a\":" + std::string(200, '[') + std::string(200, ']') + "}";
+  EXPECT_NO_THROW(parsed(deep_but_fine));
+  // Brackets inside strings do not count.
+  EXPECT_EQ(parsed("{\"a\":\"" + std::string(1000, '[') + "\\\"\"}").get<tstring>(L"a"),
+            tstring(1000, L'[') + L"\"");
+}
+
+TEST(CoreJson, RoundTripKeepsMemberOrderAndText) {
+  const std::string payload =
+      "{\n    \"b\": \"2\",\n    \"a\": \"\xC3\xA4 / \\\" \\\\\",\n    \"P\":\n    {\n        \"x\": \"1\"\n    }\n}\n";
+  EXPECT_EQ(written(parsed(payload)), payload);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// A Wacom support that stands in for the tablet side, recording what is asked of it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/device_facade.hpp"
+#include "device/wacom_support.hpp"
+
+namespace pads_test {
+
+namespace vt = websocket::applications::vtpadserver;
+
+struct wacom_record {
+  int tablets = 0;
+  int32_t close_result = 0;
+  std::vector<std::string> calls;
+  bool destroyed = false;
+  VTEventCallback callback = nullptr;
+  void* context = nullptr;
+};
+
+class fake_wacom : public vt::wacom_support {
+ public:
+  explicit fake_wacom(wacom_record& record) : r_(record) {}
+  ~fake_wacom() override { r_.destroyed = true; }
+
+  int32_t device_count() override { return log("count"), r_.tablets; }
+  int32_t open(int32_t index) override { return log("open " + std::to_string(index)), 0; }
+  int32_t close() override { return log("close"), r_.close_result; }
+  bool device_connected() const override { return true; }
+  bool capturing() const override { return false; }
+  int32_t start_capture() override { return log("start"), 0; }
+  int32_t stop_capture() override { return log("stop"), 0; }
+  int32_t setup_screen() override { return log("screen"), 0; }
+  int32_t sign_data(uint8_t*, int32_t* size) override { return *size = 0, 0; }
+  int32_t pad_type() const override { return 300; }
+  tstring firmware() const override { return L"1.02"; }
+  int32_t display_width() const override { return 320; }
+  int32_t display_height() const override { return 200; }
+  int32_t report_rate() const override { return 200; }
+  float x_factor() const override { return 0.0625f; }
+  float y_factor() const override { return 0.125f; }
+  void set_event_callback(VTEventCallback callback, void* context) override {
+    r_.callback = callback;
+    r_.context = context;
+  }
+
+ private:
+  void log(const std::string& call) { r_.calls.push_back(call); }
+  wacom_record& r_;
+};
+
+// Installs the fake for one test and ends Wacom mode afterwards.
+struct wacom_installed {
+  wacom_record record;
+  wacom_installed() {
+    vt::set_wacom_support_factory([this] { return std::make_unique<fake_wacom>(record); });
+  }
+  ~wacom_installed() {
+    vt::release_wacom_support();
+    vt::set_wacom_support_factory(nullptr);
+  }
+};
+
+}  // namespace pads_test

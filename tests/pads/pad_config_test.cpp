@@ -1,0 +1,161 @@
+// PadConfig.ini: where it is looked for, which section counts, and the port-selection string.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <boost/property_tree/ini_parser.hpp>
+
+#include "config/config_folders.hpp"
+#include "config/pad_config.hpp"
+#include "system_control.h"
+
+namespace vt = websocket::applications::vtpadserver;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PadConfig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("pad_config_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(root_ / "programdata");
+    fs::create_directories(root_ / "appdata");
+    ::setenv("PROGRAMDATA", (root_ / "programdata").c_str(), 1);
+    ::setenv("APPDATA", (root_ / "appdata").c_str(), 1);
+    vtpad_system_control::set_computer_name(L"PADHOST");
+    vtpad_system_control::set_user_name(L"first.last");
+  }
+  void TearDown() override {
+    vtpad_system_control::set_computer_name(std::nullopt);
+    vtpad_system_control::set_user_name(std::nullopt);
+    ::unsetenv("PROGRAMDATA");
+    ::unsetenv("APPDATA");
+    fs::remove_all(root_);
+  }
+
+  fs::path write(const char* folder, const std::string& text) {
+    const fs::path dir = root_ / folder / "Vantorel" / "VTPadServer";
+    fs::create_directories(dir);
+    std::ofstream(dir / "PadConfig.ini") << text;
+    return dir / "PadConfig.ini";
+  }
+
+  fs::path root_;
+};
+
+std::wstring from_section(const std::string& keys) {
+  std::istringstream text("[S]\n" + keys);
+  boost::property_tree::ptree ini;
+  boost::property_tree::ini_parser::read_ini(text, ini);
+  return vt::set_device_set_com_port_string_from_ini_values(ini, "S");
+}
+
+TEST(PadConfigKeys, PortSelectionStringFromTheKeys) {
+  const struct {
+    const char* keys;
+    const wchar_t* expected;
+  } cases[] = {
+      {"", L""},
+      {"USB=yes\n", L"HID"},
+      {"USB=Yes\n", L"HID"},
+      {"USB=YES\n", L"HID"},
+      {"USB=no\n", L""},
+      {"USB=true\n", L""},
+      {"SerialPorts=;com1;;com4;\n", L"COM1;COM4"},
+      {"SerialPorts=all\n", L"all"},
+      {"SerialPorts=none\n", L""},
+      {"IPs=192.168.0.5\n", L"IP=192.168.0.5"},
+      {"USB=YES\nIPs=192.168.0.5\n", L"HID;IP=192.168.0.5"},
+      {"USB=YES\nSerialPorts=ALL\nIPs=NONE\n", L"HID;all"},
+      {"IPs=pad-a;;pad-b\nSerialPorts=com3\nUSB=yes\n", L"HID;COM3;IP=PAD-A;IP=PAD-B"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(from_section(c.keys), c.expected) << c.keys;
+  }
+}
+
+TEST(PadConfigKeys, MissingSectionTakesTheDefaults) {
+  boost::property_tree::ptree ini;
+  EXPECT_EQ(vt::set_device_set_com_port_string_from_ini_values(ini, "CurrentUser"), L"");
+}
+
+TEST_F(PadConfig, NoFileInEitherFolderGivesNothing) {
+  const auto found = vt::get_device_set_com_port_string();
+  EXPECT_EQ(found.com_ports, L"");
+  EXPECT_EQ(found.file, L"");
+  EXPECT_EQ(found.section, L"");
+}
+
+TEST_F(PadConfig, ComputerFileThatYieldsNothingFallsThroughToTheUserFile) {
+  write("programdata", "[CurrentUser]\nUSB=no\n");
+  write("appdata", "[CurrentUser]\nUSB=yes\n");
+  const auto found = vt::get_device_set_com_port_string();
+  EXPECT_EQ(found.com_ports, L"HID");
+  EXPECT_EQ(found.section, L"CurrentUser");
+  EXPECT_EQ(found.file, (root_ / "appdata").wstring() + L"\\Vantorel\\VTPadServer\\PadConfig.ini");
+}
+
+TEST_F(PadConfig, ComputerSectionComesBeforeTheUserSection) {
+  write("programdata", "[first.last]\nSerialPorts=com2\n[PADHOST]\nSerialPorts=com1\n");
+  const auto found = vt::get_device_set_com_port_string();
+  EXPECT_EQ(found.com_ports, L"COM1");
+  EXPECT_EQ(found.section, L"PADHOST");
+}
+
+TEST_F(PadConfig, UserSectionWithADotInItsName) {
+  write("programdata", "[CurrentUser]\nSerialPorts=com9\n[first.last]\nSerialPorts=com2\n");
+  const auto found = vt::get_device_set_com_port_string();
+  EXPECT_EQ(found.com_ports, L"COM2");
+  EXPECT_EQ(found.section, L"first.last");
+}
+
+TEST_F(PadConfig, SectionNamesMatchWithCase) {
+  write("programdata", "[padhost]\nUSB=yes\n[currentuser]\nUSB=yes\n");
+  write("appdata", "[currentuser]\nUSB=yes\n");
+  EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"");
+}
+
+TEST_F(PadConfig, UserFileReadsOnlyCurrentUser) {
+  write("appdata", "[PADHOST]\nUSB=yes\n[CurrentUser]\nIPs=10.0.0.7\n");
+  EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"IP=10.0.0.7");
+}
+
+TEST_F(PadConfig, RejectedComputerFileLetsTheUserFileDecide) {
+  write("programdata", "[CurrentUser]\nUSB=yes\n[CurrentUser]\nUSB=yes\n");  // duplicate section
+  write("appdata", "[CurrentUser]\nSerialPorts=all\n");
+  EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"all");
+}
+
+TEST_F(PadConfig, UnknownComputerNameSkipsTheComputerFile) {
+  vtpad_system_control::set_computer_name(L"");
+  write("programdata", "[CurrentUser]\nUSB=yes\n");
+  EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"");
+}
+
+TEST_F(PadConfig, OneBackslashBetweenFolderAndRelativePath) {
+  write("programdata", "[CurrentUser]\nUSB=yes\n");
+  const std::wstring folder = (root_ / "programdata").wstring();
+  ::setenv("PROGRAMDATA", (root_ / "programdata").string().append("\\").c_str(), 1);
+  EXPECT_EQ(vt::find_pad_config_file(L"PROGRAMDATA"), folder + L"\\Vantorel\\VTPadServer\\PadConfig.ini");
+  ::setenv("PROGRAMDATA", (root_ / "programdata").c_str(), 1);
+  EXPECT_EQ(vt::find_pad_config_file(L"PROGRAMDATA"), folder + L"\\Vantorel\\VTPadServer\\PadConfig.ini");
+  EXPECT_EQ(vt::find_pad_config_file(L"APPDATA"), L"");  // no file there
+}
+
+TEST_F(PadConfig, UnsetFoldersHaveTheirLinuxStandIns) {
+  ::unsetenv("PROGRAMDATA");
+  ::unsetenv("APPDATA");
+  ::setenv("XDG_CONFIG_HOME", (root_ / "appdata").c_str(), 1);
+  EXPECT_EQ(vt::config_folder(L"PROGRAMDATA"), std::optional<std::wstring>(L"/etc"));
+  EXPECT_EQ(vt::config_folder(L"APPDATA"), std::optional<std::wstring>((root_ / "appdata").wstring()));
+  write("appdata", "[CurrentUser]\nUSB=yes\n");
+  EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"HID");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(vt::config_folder(L"NO_SUCH_FOLDER_VARIABLE"), std::nullopt);
+}
+
+}  // namespace

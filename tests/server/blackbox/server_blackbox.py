@@ -1,0 +1,456 @@
+#!/usr/bin/python3
+"""Black-box tests of the built VTPadServer with real WebSocket clients, over ws and wss.
+
+usage: server_blackbox.py --binary PATH --scripts DIR [unittest arguments...]
+Each server runs from a private copy of the program folder (its TLS files live there), with
+its own runtime folder (single-instance lock, window socket) and a free port on 127.0.0.1.
+"""
+import argparse
+import asyncio
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import websockets
+
+ARGS = None
+START_TIMEOUT = 20
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def request(cmd, **params):
+    message = {"TOKEN_TYPE": "TOKEN_TYPE_REQUEST", "TOKEN_CMD": cmd}
+    message.update(params)
+    return json.dumps(message)
+
+
+class Server:
+    """One VTPadServer process in a folder of its own."""
+
+    def __init__(self, tls=None, args=None, runtime=None):
+        build_bin = os.path.dirname(os.path.abspath(ARGS.binary))
+        self.root = tempfile.mkdtemp(prefix="vtpad-server-", dir=os.path.dirname(build_bin))
+        self.bin = os.path.join(self.root, "bin")
+        os.mkdir(self.bin)
+        for name in os.listdir(build_bin):
+            if name == "VTPadServer" or ".so" in name:
+                src = os.path.join(build_bin, name)
+                try:
+                    os.link(src, os.path.join(self.bin, name))
+                except OSError:
+                    shutil.copy2(src, os.path.join(self.bin, name))
+        if tls is not None:
+            env = dict(os.environ)
+            if tls != "right":
+                env["VTPAD_KEY_PASS_PHRASE"] = tls
+            subprocess.run([os.path.join(ARGS.scripts, "make-tls-cert"), self.bin], check=True, env=env,
+                           stdout=subprocess.DEVNULL)
+        # Short, so the window socket keeps the class's own name.
+        self.runtime = runtime or tempfile.mkdtemp(prefix="vtpad-run-", dir="/tmp")
+        self.port = free_port()
+        self.args = [str(self.port)] if args is None else args
+        self.control = os.path.join(self.runtime, "padsim.sock")
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, VTPADSIM_CONTROL=self.control)
+        self.process = None
+
+    def start(self, wait=True):
+        self.out = open(os.path.join(self.root, "stdout"), "w+")
+        self.err = open(os.path.join(self.root, "stderr"), "w+")
+        self.process = subprocess.Popen([os.path.join(self.bin, "VTPadServer")] + self.args, env=self.env,
+                                        stdout=self.out, stderr=self.err)
+        if wait:
+            deadline = time.time() + START_TIMEOUT
+            while "Server has been started." not in self.stdout():
+                if self.process.poll() is not None or time.time() > deadline:
+                    raise AssertionError("server did not start (exit %s):\n%s%s" % (self.process.poll(), self.stdout(), self.stderr()))
+                time.sleep(0.02)
+        return self
+
+    def stdout(self):
+        with open(self.out.name) as f:
+            return f.read()
+
+    def stderr(self):
+        with open(self.err.name) as f:
+            return f.read()
+
+    def wait(self, timeout=START_TIMEOUT):
+        return self.process.wait(timeout=timeout)
+
+    def stop(self):
+        for stream in (getattr(self, "out", None), getattr(self, "err", None)):
+            if stream is not None:
+                stream.close()
+        if self.process is not None and self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=START_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+        if self.runtime.startswith("/tmp/vtpad-run-"):
+            shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def window_socket(self):
+        path = os.path.join(self.runtime, "Vantorel WebSocket Pad Server - WindowClassName.window")
+        assert len(path) < 108, "the runtime folder is made short enough for the full name"
+        return path
+
+    def url(self, scheme="ws", host="127.0.0.1"):
+        return f"{scheme}://{host}:{self.port}"
+
+
+def pad_control(server, command):
+    """One command for the simulated driver; its one-line answer."""
+    with socket.socket(socket.AF_UNIX) as s:
+        s.settimeout(10)
+        s.connect(server.control)
+        s.sendall((json.dumps(command) + "\n").encode())
+        answer = b""
+        while not answer.endswith(b"\n"):
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+    return json.loads(answer)
+
+
+def handshake(port, key="dGhlIHNhbXBsZSBub25jZQ=="):
+    """A raw client after a successful upgrade."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    s.sendall(("GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+    reply = b""
+    while not reply.endswith(b"\r\n\r\n"):
+        chunk = s.recv(1)
+        if not chunk:
+            raise AssertionError("connection closed during the handshake: %r" % reply)
+        reply += chunk
+    assert reply.startswith(b"HTTP/1.1 101 "), reply
+    return s
+
+
+def frame(opcode, payload=b"", fin=True, mask=b"\x11\x22\x33\x44", length_form=None):
+    n = len(payload)
+    first = (0x80 if fin else 0) | opcode
+    mbit = 0x80 if mask else 0
+    if length_form == 16 or (length_form is None and 126 <= n <= 0xFFFF):
+        header = struct.pack("!BBH", first, mbit | 126, n)
+    elif length_form == 64 or (length_form is None and n > 0xFFFF):
+        header = struct.pack("!BBQ", first, mbit | 127, n)
+    else:
+        header = struct.pack("!BB", first, mbit | n)
+    if mask:
+        payload = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        header += mask
+    return header + payload
+
+
+def read_frame(s):
+    def exact(n):
+        data = b""
+        while len(data) < n:
+            chunk = s.recv(n - len(data))
+            if not chunk:
+                raise EOFError
+            data += chunk
+        return data
+    first, second = exact(2)
+    n = second & 0x7F
+    if n == 126:
+        n = struct.unpack("!H", exact(2))[0]
+    elif n == 127:
+        n = struct.unpack("!Q", exact(8))[0]
+    return first & 0x0F, exact(n)
+
+
+def read_until_closed(s, timeout=10):
+    s.settimeout(timeout)
+    data = b""
+    while True:
+        try:
+            chunk = s.recv(65536)
+        except ConnectionResetError:
+            return data
+        if not chunk:
+            return data
+        data += chunk
+
+
+class ServerCase(unittest.TestCase):
+    tls = None
+
+    def setUp(self):
+        self.server = Server(tls=self.tls).start()
+
+    def tearDown(self):
+        self.server.stop()
+
+    def run_async(self, coroutine):
+        return asyncio.run(asyncio.wait_for(coroutine, 30))
+
+    async def ask(self, ws, cmd, **params):
+        await ws.send(request(cmd, **params))
+        return json.loads(await ws.recv())
+
+
+class Protocol(ServerCase):
+    def test_requests_without_a_pad(self):
+        async def go():
+            async with websockets.connect(self.server.url()) as ws:
+                reply = await self.ask(ws, "TOKEN_CMD_GET_INTERFACE_VERSION")
+                self.assertEqual(reply["TOKEN_PARAM_VERSION"], "3.1.0.0")
+                self.assertEqual(reply["TOKEN_PARAM_RETURN_CODE"], "0")
+                reply = await self.ask(ws, "TOKEN_CMD_SIGNATURE_START")
+                self.assertEqual((reply["TOKEN_CMD_ORIGIN"], reply["TOKEN_PARAM_RETURN_CODE"]),
+                                 ("TOKEN_CMD_SIGNATURE_START", "-5"))
+                await ws.send("no json")
+                event = json.loads(await ws.recv())
+                self.assertEqual(event["TOKEN_CMD"], "TOKEN_CMD_INCORRECT_COMMAND")
+                reply = await self.ask(ws, "TOKEN_CMD_SET_INTERFACE_VERSION", TOKEN_PARAM_VERSION="1.0.0.0")
+                self.assertEqual(reply["TOKEN_PARAM_RETURN_CODE"], "0")
+                reply = await self.ask(ws, "TOKEN_CMD_GET_SERVER_VERSION")
+                self.assertEqual(reply["TOKEN_PARAM_RETURN_CODE"], "-25")
+        self.run_async(go())
+
+    def test_fragmented_request_ping_and_close_handshake(self):
+        async def go():
+            async with websockets.connect(self.server.url()) as ws:
+                text = request("TOKEN_CMD_GET_INTERFACE_VERSION")
+                await ws.send([text[:5], text[5:20], text[20:]])
+                self.assertEqual(json.loads(await ws.recv())["TOKEN_PARAM_RETURN_CODE"], "0")
+                await asyncio.wait_for(await ws.ping(b"payload"), 10)
+                await ws.close(code=1000)
+                self.assertEqual(ws.close_code, 1000)
+        self.run_async(go())
+
+    def test_binary_frames_are_stepped_over(self):
+        s = handshake(self.server.port)
+        s.sendall(frame(0x2, b"\x00\x01binary") + frame(0x1, request("TOKEN_CMD_GET_INTERFACE_VERSION").encode()))
+        opcode, payload = read_frame(s)
+        self.assertEqual(opcode, 0x1)
+        self.assertIn(b"3.1.0.0", payload)
+        s.close()
+
+    def test_empty_16bit_length_does_not_swallow_the_next_frame(self):
+        s = handshake(self.server.port)
+        s.sendall(frame(0x1, b"", length_form=16) + frame(0x1, request("TOKEN_CMD_GET_INTERFACE_VERSION").encode()))
+        # The empty message is delivered as one (and is no JSON); the next frame follows it.
+        self.assertIn(b"TOKEN_CMD_INCORRECT_COMMAND", read_frame(s)[1])
+        self.assertIn(b"TOKEN_CMD_GET_INTERFACE_VERSION", read_frame(s)[1])
+        s.close()
+
+
+    def test_upgrade_request_one_byte_per_read(self):
+        s = socket.create_connection(("127.0.0.1", self.server.port), timeout=10)
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        text = (b"GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
+        for i in range(len(text)):
+            s.sendall(text[i:i + 1])
+            time.sleep(0.001)
+        reply = s.recv(4096)
+        self.assertTrue(reply.startswith(b"HTTP/1.1 101 Switching Protocols\r\n"), reply)
+        self.assertIn(b"Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n", reply)
+        s.close()
+
+
+class Limits(ServerCase):
+    def assert_closed_with(self, s, status):
+        opcode, payload = read_frame(s)
+        self.assertEqual(opcode, 0x8)
+        self.assertEqual(struct.unpack("!H", payload[:2])[0], status)
+        self.assertEqual(read_until_closed(s), b"")
+
+    def test_oversized_upgrade_request_gets_400(self):
+        s = socket.create_connection(("127.0.0.1", self.server.port), timeout=10)
+        s.sendall(b"GET / HTTP/1.1\r\n" + b"X-Filler: " + b"a" * (70 * 1024))
+        self.assertEqual(read_until_closed(s), b"HTTP/1.1 400 Bad Request\r\n\r\n")
+
+    def test_bad_requests_get_400(self):
+        for text in (b"\x16\x03\x01garbage bytes\r\n\r\n",
+                     b"GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n\r\n"):
+            s = socket.create_connection(("127.0.0.1", self.server.port), timeout=10)
+            s.sendall(text)
+            self.assertEqual(read_until_closed(s), b"HTTP/1.1 400 Bad Request\r\n\r\n")
+
+    def test_message_over_32_mib_closes_with_1009(self):
+        s = handshake(self.server.port)
+        s.sendall(struct.pack("!BBQ", 0x81, 0xFF, (32 << 20) + 1) + b"\x01\x02\x03\x04" + b"x" * 1000)
+        self.assert_closed_with(s, 1009)
+        # The same over fragments that are each small enough.
+        s = handshake(self.server.port)
+        piece = b"y" * (12 << 20)
+        s.sendall(frame(0x1, piece, fin=False) + frame(0x0, piece, fin=False))
+        s.sendall(frame(0x0, piece)[:100])  # its header is enough to tell
+        self.assert_closed_with(s, 1009)
+
+    def test_text_inside_a_fragmented_message_closes_with_1002(self):
+        s = handshake(self.server.port)
+        s.sendall(frame(0x1, b"{", fin=False) + frame(0x1, b"{}"))
+        self.assert_closed_with(s, 1002)
+
+    def test_client_gone_mid_frame_leaves_the_server_serving(self):
+        s = handshake(self.server.port)
+        s.sendall(frame(0x1, b"x" * 1000)[:300])
+        s.close()
+        half = socket.create_connection(("127.0.0.1", self.server.port), timeout=10)
+        half.sendall(b"GET / HTTP/1.1\r\nSec-WebSoc")
+        half.close()
+
+        async def go():
+            async with websockets.connect(self.server.url()) as ws:
+                reply = await self.ask(ws, "TOKEN_CMD_GET_INTERFACE_VERSION")
+                self.assertEqual(reply["TOKEN_PARAM_RETURN_CODE"], "0")
+        self.run_async(go())
+
+
+class Pads(ServerCase):
+    def test_second_client_gets_minus_6_while_the_first_holds_the_pad(self):
+        async def go():
+            async with websockets.connect(self.server.url()) as first, \
+                    websockets.connect(self.server.url()) as second:
+                found = await self.ask(first, "TOKEN_CMD_SEARCH_FOR_PADS")
+                self.assertEqual(found["TOKEN_PARAM_RETURN_CODE"], "0")
+                opened = await self.ask(first, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0")
+                self.assertEqual(opened["TOKEN_PARAM_RETURN_CODE"], "0")
+                blocked = await self.ask(second, "TOKEN_CMD_SEARCH_FOR_PADS")
+                self.assertEqual(blocked["TOKEN_PARAM_RETURN_CODE"], "-6")
+                version = await self.ask(second, "TOKEN_CMD_GET_INTERFACE_VERSION")
+                self.assertEqual(version["TOKEN_PARAM_RETURN_CODE"], "0")
+            # The pad is free again once its holder has gone.
+            async with websockets.connect(self.server.url()) as third:
+                found = await self.ask(third, "TOKEN_CMD_SEARCH_FOR_PADS")
+                self.assertEqual(found["TOKEN_PARAM_RETURN_CODE"], "0")
+        self.run_async(go())
+
+
+class Tls(ServerCase):
+    tls = "right"
+
+    def test_wss_request_and_plain_client_refused(self):
+        async def go():
+            context = ssl.create_default_context(cafile=os.path.join(self.server.bin, "server.pem"))
+            for host in ("localhost", "127.0.0.1"):
+                async with websockets.connect(self.server.url("wss", host), ssl=context) as ws:
+                    text = request("TOKEN_CMD_GET_INTERFACE_VERSION")
+                    await ws.send([text[:10], text[10:]])
+                    self.assertEqual(json.loads(await ws.recv())["TOKEN_PARAM_VERSION"], "3.1.0.0")
+                    await asyncio.wait_for(await ws.ping(b"tls"), 10)
+                    big = await self.ask(ws, "TOKEN_CMD_SIGNATURE_START", TOKEN_PARAM_FILLER="z" * 200000)
+                    self.assertEqual(big["TOKEN_PARAM_RETURN_CODE"], "-5")
+            with self.assertRaises(Exception):
+                async with websockets.connect(self.server.url(), open_timeout=5) as ws:
+                    await ws.send(request("TOKEN_CMD_GET_INTERFACE_VERSION"))
+                    await ws.recv()
+        self.run_async(go())
+
+
+    def test_pen_events_over_tls_while_requests_go_on(self):
+        """Pad events are written from the driver's thread while the I/O thread reads the TLS stream."""
+        async def go():
+            context = ssl.create_default_context(cafile=os.path.join(self.server.bin, "server.pem"))
+            async with websockets.connect(self.server.url("wss", "localhost"), ssl=context) as ws:
+                self.assertEqual((await self.ask(ws, "TOKEN_CMD_SEARCH_FOR_PADS"))["TOKEN_PARAM_RETURN_CODE"], "0")
+                opened = await self.ask(ws, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0")
+                self.assertEqual(opened["TOKEN_PARAM_RETURN_CODE"], "0")
+                started = await self.ask(ws, "TOKEN_CMD_SIGNATURE_START")
+                self.assertEqual(started["TOKEN_PARAM_RETURN_CODE"], "0")
+                points = [[100 + i % 300, 150 + i % 80, 400, i] for i in range(400)]
+                loop = asyncio.get_running_loop()
+                pen = loop.run_in_executor(None, pad_control, self.server, {"cmd": "pen", "points": points})
+                events = replies = 0
+                for _ in range(20):
+                    await ws.send(request("TOKEN_CMD_GET_INTERFACE_VERSION"))
+                while replies < 20 or events < 400:
+                    message = json.loads(await ws.recv())
+                    if message.get("TOKEN_CMD") == "TOKEN_CMD_SIGNATURE_POINT":
+                        events += 1
+                    elif message.get("TOKEN_CMD_ORIGIN") == "TOKEN_CMD_GET_INTERFACE_VERSION":
+                        replies += 1
+                self.assertEqual((await pen)["ok"], True)
+                self.assertEqual((events, replies), (400, 20))
+        self.run_async(go())
+
+
+class Program(unittest.TestCase):
+    def test_wrong_pass_phrase_shows_the_box_and_ends(self):
+        server = Server(tls="not-the-right-one").start(wait=False)
+        try:
+            self.assertEqual(server.wait(), 0)
+            self.assertIn("EXCEPTION: in independent_main(),  what: use_private_key_file: bad decrypt\n\n",
+                          server.stderr())
+            self.assertIn("The password for the private key:", server.stderr())
+            self.assertIn('of server certificate "127.0.0.1"', server.stderr())
+            self.assertNotIn("Server has been started.", server.stdout())
+        finally:
+            server.stop()
+
+    def test_second_instance_is_refused(self):
+        first = Server().start()
+        second = Server(runtime=first.runtime)
+        try:
+            second.start(wait=False)
+            self.assertEqual(second.wait(), 0)
+            self.assertEqual(second.stderr(), "Server: Only One Running Instance is allowed\n")
+            self.assertIsNone(first.process.poll())
+        finally:
+            second.stop()
+            first.stop()
+
+    def test_sigterm_and_close_request_end_the_program(self):
+        for how in ("SIGTERM", "close request"):
+            server = Server().start()
+            try:
+                async def connected():
+                    async with websockets.connect(server.url()) as ws:
+                        await ws.send(request("TOKEN_CMD_GET_INTERFACE_VERSION"))
+                        await ws.recv()
+                        if how == "SIGTERM":
+                            server.process.send_signal(signal.SIGTERM)
+                        else:
+                            with socket.socket(socket.AF_UNIX) as s:
+                                s.connect(server.window_socket())
+                                s.sendall(b"16 0 0\n")
+                        self.assertEqual(server.wait(), 0)
+                asyncio.run(asyncio.wait_for(connected(), 30))
+                self.assertFalse(os.path.exists(server.window_socket()), how)
+                self.assertEqual(server.stderr(), "", how)
+            finally:
+                server.stop()
+
+    def test_unresolvable_port_is_reported(self):
+        server = Server(args=["0.0.0.0", "no-such-port-name", "DontRemoveOldCACert"])
+        server.start(wait=False)
+        try:
+            deadline = time.time() + START_TIMEOUT
+            while "EXCEPTION: in independent_main()" not in server.stderr() and time.time() < deadline:
+                time.sleep(0.05)
+            self.assertIn("EXCEPTION: in independent_main(),  what: ", server.stderr())
+            self.assertIn("Server address: 0.0.0.0\nServer port: no-such-port-name\n", server.stdout())
+        finally:
+            server.stop()
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--scripts", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,0 +1,159 @@
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "connection/frame_pump.hpp"
+#include "wire/frame_header.hpp"
+
+namespace vt = websocket::applications::vtpadserver;
+using bytes = std::vector<uint8_t>;
+
+namespace {
+
+// A client's frame: masked with a fixed key, as browsers send them.
+bytes client_frame(uint8_t first_byte, const std::string& payload, bool masked = true) {
+  const auto header = vt::encode_frame_header(0, 0, payload.size());
+  bytes wire(header.bytes.begin(), header.bytes.begin() + static_cast<std::ptrdiff_t>(header.size));
+  wire[0] = first_byte;
+  const uint8_t key[4] = {0x12, 0x34, 0x56, 0x78};
+  if (masked) {
+    wire[1] |= 0x80;
+    wire.insert(wire.end(), key, key + 4);
+  }
+  for (std::size_t i = 0; i < payload.size(); ++i)
+    wire.push_back(static_cast<uint8_t>(payload[i]) ^ (masked ? key[i % 4] : 0));
+  return wire;
+}
+
+bytes operator+(bytes a, const bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct recorder : vt::frame_pump::handler {
+  std::vector<std::string> messages;
+  std::vector<std::string> pings;
+  std::vector<std::optional<uint16_t>> closes;
+  std::optional<std::string> throw_on;
+
+  void on_message(const vt::dataframe& message) override {
+    EXPECT_EQ(message.type, vt::dataframe::text_frame);
+    EXPECT_EQ(message.fin, 1);
+    messages.emplace_back(message.payload.begin(), message.payload.end());
+    if (messages.back() == throw_on) throw std::runtime_error("rejected");
+  }
+  void on_ping(const bytes& payload) override { pings.emplace_back(payload.begin(), payload.end()); }
+  void on_close(std::optional<uint16_t> status) override { closes.push_back(status); }
+};
+
+struct ServerPump : ::testing::Test {
+  vt::frame_pump pump;
+  recorder sink;
+
+  bool feed(const bytes& wire) { return pump.feed(wire.data(), wire.size(), sink); }
+  void feed_in_pieces(const bytes& wire, std::size_t piece) {
+    for (std::size_t i = 0; i < wire.size(); i += piece)
+      pump.feed(wire.data() + i, std::min(piece, wire.size() - i), sink);
+  }
+};
+
+using strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ServerPump, DeliversFramesInOrderWhateverTheReads) {
+  const bytes wire = client_frame(0x81, "one") + client_frame(0x81, std::string(300, 'b')) +
+                     client_frame(0x81, "") + client_frame(0x81, "three", false);
+  for (const std::size_t piece : {wire.size(), std::size_t{1}, std::size_t{7}}) {
+    sink.messages.clear();
+    feed_in_pieces(wire, piece);
+    EXPECT_EQ(sink.messages, (strings{"one", std::string(300, 'b'), "", "three"})) << piece;
+  }
+  EXPECT_TRUE(sink.closes.empty());
+}
+
+TEST_F(ServerPump, JoinsFragmentsAndAnswersPingsBetweenThem) {
+  feed(client_frame(0x01, "{\"a\":") + client_frame(0x89, "hi") + client_frame(0x00, "\"b\"") +
+       client_frame(0x80, "}") + client_frame(0x81, "next"));
+  EXPECT_EQ(sink.messages, (strings{"{\"a\":\"b\"}", "next"}));
+  EXPECT_EQ(sink.pings, strings{"hi"});
+}
+
+TEST_F(ServerPump, StepsOverBinaryAndPongAndEmptyMaskedFrames) {
+  // An empty masked ping split so that its key arrives in the next read.
+  const bytes ping = client_frame(0x89, "");
+  feed(client_frame(0x82, "bin") + client_frame(0x02, "bi") + client_frame(0x80, "n") + client_frame(0x8A, "p") +
+       bytes(ping.begin(), ping.begin() + 3));
+  feed(bytes(ping.begin() + 3, ping.end()) + client_frame(0x81, "after"));
+  EXPECT_EQ(sink.messages, strings{"after"});
+  EXPECT_EQ(sink.pings, strings{""});
+}
+
+TEST_F(ServerPump, ClosesOnProtocolErrors) {
+  const struct {
+    bytes wire;
+    uint16_t status;
+  } cases[] = {
+      {client_frame(0x01, "a") + client_frame(0x81, "b"), 1002},  // text inside a fragmented message
+      {client_frame(0x01, "a") + client_frame(0x82, "b"), 1002},
+      {client_frame(0x09, "x"), 1002},                             // fragmented ping
+      {client_frame(0x89, std::string(126, 'x')), 1002},           // control payload above 125
+      {client_frame(0x83, "x"), 1002},                             // reserved opcode
+  };
+  for (const auto& c : cases) {
+    vt::frame_pump pump;
+    recorder sink;
+    EXPECT_FALSE(pump.feed(c.wire.data(), c.wire.size(), sink));
+    EXPECT_TRUE(sink.messages.empty());
+    ASSERT_EQ(sink.closes.size(), 1u);
+    EXPECT_EQ(sink.closes[0], c.status);
+  }
+}
+
+TEST_F(ServerPump, AnswersCloseAndIgnoresWhatFollows) {
+  EXPECT_FALSE(feed(client_frame(0x88, std::string("\x03\xE8" "bye", 5)) + client_frame(0x81, "late")));
+  EXPECT_EQ(sink.closes, (std::vector<std::optional<uint16_t>>{1000}));
+  EXPECT_FALSE(feed(client_frame(0x81, "later")));
+  EXPECT_TRUE(sink.messages.empty());
+
+  vt::frame_pump empty_close;
+  recorder other;
+  const bytes close = client_frame(0x88, "");
+  empty_close.feed(close.data(), close.size(), other);
+  EXPECT_EQ(other.closes, (std::vector<std::optional<uint16_t>>{std::nullopt}));
+}
+
+TEST_F(ServerPump, LimitsMessageSize) {
+  // A declared length above the limit closes before its payload arrives.
+  bytes huge = {0x81, 0xFF, 0, 0, 0, 0, 0x02, 0, 0, 1, 1, 2, 3, 4};
+  EXPECT_FALSE(feed(huge));
+  EXPECT_EQ(sink.closes, (std::vector<std::optional<uint16_t>>{1009}));
+
+  // The joined fragments count too: two fragments of 20 MiB each.
+  vt::frame_pump pump;
+  recorder other;
+  const std::string twenty(20u << 20, 'x');
+  const bytes wire = client_frame(0x01, twenty, false) + client_frame(0x80, twenty, false);
+  EXPECT_FALSE(pump.feed(wire.data(), wire.size(), other));
+  EXPECT_EQ(other.closes, (std::vector<std::optional<uint16_t>>{1009}));
+  EXPECT_TRUE(other.messages.empty());
+
+  // A length split over reads is judged only once it is complete.
+  vt::frame_pump split;
+  recorder third;
+  const bytes exact = client_frame(0x81, std::string(65536, 'y'));
+  for (std::size_t i = 0; i < exact.size(); ++i) split.feed(&exact[i], 1, third);
+  EXPECT_TRUE(third.closes.empty());
+  ASSERT_EQ(third.messages.size(), 1u);
+  EXPECT_EQ(third.messages[0].size(), 65536u);
+}
+
+TEST_F(ServerPump, KeepsGoingAfterTheHandlerThrows) {
+  sink.throw_on = "bad";
+  const bytes first = client_frame(0x01, "ba") + client_frame(0x80, "d");
+  EXPECT_THROW(feed(first), std::runtime_error);
+  feed(client_frame(0x81, "good"));
+  EXPECT_EQ(sink.messages, (strings{"bad", "good"}));
+}

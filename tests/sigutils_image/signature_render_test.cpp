@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <set>
+
+#include "bitmap_handle.h"
+#include "image/image_hresults.h"
+#include "image/signature_image.h"
+#include "image/signature_renderer.h"
+#include "image_codec.h"
+#include "signature_fixture.h"
+
+namespace {
+
+using sigutils_image_test::Handwriting;
+using sigutils_image_test::Polyline;
+using sigutils_image_test::TestSignature;
+
+std::size_t CountPixels(const imaging::image& image, auto predicate) {
+  std::size_t n = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) n += predicate(image.argb_at(x, y)) ? 1 : 0;
+  return n;
+}
+
+bool IsWhite(uint32_t argb) { return (argb & 0xFFFFFFu) == 0xFFFFFFu; }
+
+TEST(SigImageRender, PositivePenWidthDrawsSolidPenColour) {
+  auto s = Handwriting();
+  // 24 bits without anti-aliasing: every pixel is paper or exactly the pen colour.
+  auto image = RenderImage(*s->model, 200, 0, 0, 24, 3, 0x0000FF, 0);
+  EXPECT_GT(CountPixels(*image, [](uint32_t p) { return p == 0xFFFF0000u; }), 300u);
+  EXPECT_EQ(CountPixels(*image, [](uint32_t p) { return p != 0xFFFF0000u && p != 0xFFFFFFFFu; }), 0u);
+}
+
+TEST(SigImageRender, NegativePenWidthLightensLowPressure) {
+  auto s = Handwriting();
+  auto image = RenderImage(*s->model, 200, 0, 0, 24, -3, 0x0000FF, 0);
+  std::set<uint32_t> shades;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) {
+      const uint32_t p = image->argb_at(x, y);
+      if (IsWhite(p)) continue;
+      // Red lightened towards white: red channel full, green and blue equal.
+      EXPECT_EQ((p >> 16) & 0xFF, 0xFFu);
+      EXPECT_EQ((p >> 8) & 0xFF, p & 0xFF);
+      shades.insert(p);
+    }
+  EXPECT_GT(shades.size(), 3u);
+}
+
+TEST(SigImageRender, MonochromeInkIgnoresPenBrightness) {
+  auto s = Handwriting();
+  // A very light pen colour would vanish on a 1-bit image if drawn by brightness.
+  for (int32_t pen : {0, -3, 2}) {
+    auto image = RenderImage(*s->model, 150, 0, 0, 1, pen, 0xF0F0F0, 0);
+    EXPECT_EQ(image->format, imaging::pixel_format::indexed1);
+    EXPECT_EQ(image->palette[0], 0xFFF0F0F0u);
+    EXPECT_GT(CountPixels(*image, [](uint32_t p) { return p == 0xFFF0F0F0u; }), 200u) << pen;
+  }
+}
+
+TEST(SigImageRender, TransparentBackgroundUsesPenColourWithOpacity) {
+  auto s = Handwriting();
+  for (int bits : {24, 32}) {
+    auto image = RenderImage(*s->model, 200, 0, 0, bits, 0, 0x00FF00, 0x80 | 0x100);
+    ASSERT_EQ(image->format, imaging::pixel_format::argb32);
+    EXPECT_EQ(CountPixels(*image, [](uint32_t p) { return (p & 0xFFFFFFu) != 0x00FF00u; }), 0u);
+    EXPECT_GT(CountPixels(*image, [](uint32_t p) { return p >> 24 == 0; }), 1000u);  // paper
+    EXPECT_GT(CountPixels(*image, [](uint32_t p) { return p >> 24 > 0 && p >> 24 < 255; }), 50u);  // grey levels
+  }
+}
+
+TEST(SigImageRender, ImageSizeFollowsLayout) {
+  auto s = Handwriting();
+  auto whole = RenderImage(*s->model, 200, 0, 0, 1, 0, 0, 0x01);
+  EXPECT_EQ(whole->width, 1280);
+  EXPECT_EQ(whole->height, 960);
+  EXPECT_EQ(whole->dpi_x, 200);
+  auto sized = RenderImage(*s->model, 300, 400, 200, 24, 0, 0, 0x81);
+  EXPECT_EQ(sized->width, 400);
+  EXPECT_EQ(sized->height, 200);
+  EXPECT_EQ(RenderImage(*s->model, 1200, 0, 0, 1, 0, 0, 0x01)->dpi_x, 600);
+}
+
+TEST(SigImageRender, InkStaysInsideTheCroppedImage) {
+  auto s = Handwriting();
+  auto image = RenderImage(*s->model, 300, 0, 0, 24, 0, 0, 0x80);
+  int32_t left = image->width, right = -1, top = image->height, bottom = -1;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x)
+      if (!IsWhite(image->argb_at(x, y))) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0);
+  EXPECT_GT(left, 0);
+  EXPECT_GT(top, 0);
+  EXPECT_LT(right, image->width - 1);
+  EXPECT_LT(bottom, image->height - 1);
+}
+
+TEST(SigImageRender, DegenerateSignaturesRenderWithoutFailing) {
+  struct row {
+    const char* name;
+    std::unique_ptr<TestSignature> s;
+  };
+  auto pen_up_only = std::make_unique<TestSignature>();
+  pen_up_only->Add(100, 100, 0);
+  pen_up_only->Add(200, 120, 0);
+  row rows[] = {{"dot", Polyline({{200, 100}})},
+                {"horizontal", Polyline({{100, 100}, {300, 100}})},
+                {"vertical", Polyline({{200, 50}, {200, 150}})},
+                {"no pen-down point", std::move(pen_up_only)}};
+  const int64_t live = imaging::live_bitmap_count();
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (int32_t options : {0x00, 0x01, 0x81, 0x180}) {
+      auto image = RenderImage(*r.s->model, 300, 400, 300, SignatureImageBitsPerPixel(options), 0, 0, options);
+      EXPECT_GT(image->width, 0);
+      EXPECT_GT(image->height, 0);
+      auto unsized = RenderImage(*r.s->model, 300, 0, 0, SignatureImageBitsPerPixel(options), 0, 0, options);
+      EXPECT_GT(unsized->width, 0);
+    }
+  }
+  EXPECT_EQ(imaging::live_bitmap_count(), live);
+}
+
+TEST(SigImageRender, HorizontalLineIsDrawnAcrossTheMiddle) {
+  auto s = Polyline({{100, 100}, {150, 100}, {200, 100}, {250, 100}, {300, 100}});
+  auto image = RenderImage(*s->model, 300, 400, 300, 24, 4, 0, 0x01);
+  int32_t top = image->height, bottom = -1;
+  for (int y = 0; y < image->height; ++y)
+    if (!IsWhite(image->argb_at(200, y))) {
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  ASSERT_GE(bottom, 0);
+  EXPECT_NEAR((top + bottom) / 2.0, 150, 3);
+}
+
+TEST(SigImageRender, WildSamplesNeitherHangNorOverflow) {
+  auto s = Handwriting(20);
+  s->Add(1e12, 1e12, 500);  // samples far outside the sensor, and ones that are no numbers
+  s->Add(-1e12, 1e12, 500);
+  s->Add(1e300, -1e300, 500);
+  s->Add(INFINITY, 5, 500);
+  s->Add(NAN, 5, NAN);
+  s->PenUp();
+  auto image = RenderImage(*s->model, 100, 320, 240, 1, 0, 0, 0x401);
+  EXPECT_EQ(image->width, 320);
+  auto anti_aliased = RenderImage(*s->model, 100, 320, 240, 24, -4, 0xFF, 0x481);
+  EXPECT_EQ(anti_aliased->height, 240);
+}
+
+TEST(SigImageRender, AbsurdPropertiesFailCleanly) {
+  auto s = Handwriting(20);
+  s->model->m_dDisplayWidth = 1e-9;  // the layout saturates; the canvas cannot be made that large
+  for (int32_t options : {0x00, 0x01}) {
+    try {
+      auto image = RenderImage(*s->model, 300, 400, 300, 1, 0, 0, options);
+      EXPECT_GT(image->width, 0);
+    } catch (const CVTError& e) {
+      EXPECT_EQ(e.GetHResult(), E_OUTOFMEMORY);
+    }
+  }
+  s->model->m_dDisplayWidth = 640;
+  try {
+    RenderImage(*s->model, 300, 0, 0, 1, INT32_MIN, 0, 0);  // a margin beyond any canvas
+    ADD_FAILURE();
+  } catch (const CVTError& e) {
+    EXPECT_EQ(e.GetHResult(), E_OUTOFMEMORY);
+  }
+}
+
+TEST(SigImageRender, FailuresLeaveNoBitmapBehind) {
+  auto s = Handwriting();
+  const int64_t live = imaging::live_bitmap_count();
+  CByteBuffer out;
+  try {
+    CreateSignatureImage(*s->model, 300, 0, 0, 5, 0, 0, 0, &out);
+    ADD_FAILURE();
+  } catch (const CVTError& e) {
+    EXPECT_EQ(e.GetHResult(), E_INVALIDARG);
+    EXPECT_EQ(e.GetParameterName(), L"nImageType");
+  }
+  s->model->m_dMaxPressure = 0;
+  try {
+    CreateSignatureImage(*s->model, 300, 0, 0, 1, 0, 0, 0, &out);
+    ADD_FAILURE();
+  } catch (const CVTError& e) {
+    EXPECT_EQ(e.GetHResult(), VTSIG_PROPERTY_NOT_POSITIVE);
+    EXPECT_EQ(e.GetParameterName(), L"MaxPressure");
+  }
+  EXPECT_TRUE(out.IsEmpty());
+  EXPECT_EQ(imaging::live_bitmap_count(), live);
+}
+
+TEST(SigImageRender, ModelIsNotChanged) {
+  auto s = Handwriting();
+  const auto before = s->points;
+  RenderImage(*s->model, 300, 0, 0, 24, 0, 0, 0x80);
+  ASSERT_EQ(s->points.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(s->points[i].x, before[i].x);
+    EXPECT_EQ(s->points[i].p, before[i].p);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The control socket named by VTPADSIM_CONTROL: one JSON object per line, one answer per line.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "pad_fixture.h"
+
+namespace {
+
+// One socket per process, so that test processes running side by side do not meet.
+const std::string& socket_path() {
+  static const std::string path = std::string(VTPADSIM_TEST_SOCKET_DIR) + "/vtpadsim_" + std::to_string(::getpid()) + ".sock";
+  return path;
+}
+
+class control_client {
+ public:
+  control_client() {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~control_client() { ::close(fd_); }
+  control_client(const control_client&) = delete;
+  control_client& operator=(const control_client&) = delete;
+
+  bool connected() const { return connected_; }
+
+  void send_raw(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+  std::string request(const std::string& line) {
+    send_raw(line + "\n");
+    std::string reply;
+    char c = 0;
+    while (::read(fd_, &c, 1) == 1 && c != '\n') reply += c;
+    return reply;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+class vtpadlib_socket : public pad_test {
+ protected:
+  void SetUp() override {
+    // Set before the first driver call, which starts the simulator and so its socket.
+    setenv("VTPADSIM_CONTROL", socket_path().c_str(), 1);
+    pad_test::SetUp();
+    open_pad();
+    recorder_.attach();
+    ASSERT_EQ(VTSensorSetSignRect(0, 56, 0, 0), 0);
+    ASSERT_EQ(VTSignatureStart(), 0);
+  }
+  event_recorder recorder_;
+};
+
+TEST_F(vtpadlib_socket, pen_reaches_the_callback_as_point_events_in_order) {
+  control_client client;
+  ASSERT_TRUE(client.connected());
+  EXPECT_EQ(client.request(R"({"cmd":"pen","points":[[100,100,500,0],[100.5,101.25,600,4],[102,103,0,8]]})"),
+            R"({"ok":true})");
+  const auto points = recorder_.of_type(4);
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[0].values, (std::vector<int32_t>{853, 853, 500, 0}));
+  EXPECT_EQ(points[1].values, (std::vector<int32_t>{858, 864, 600, 4}));
+  EXPECT_EQ(points[2].values, (std::vector<int32_t>{870, 879, 0, 8}));
+}
+
+TEST_F(vtpadlib_socket, bad_lines_are_refused_and_change_nothing) {
+  control_client client;
+  ASSERT_TRUE(client.connected());
+  for (const char* line : {"no json at all", "[1,2]", R"({"points":[]})", R"({"cmd":"fly"})",
+                           R"({"cmd":"pen","points":[[1,2]]})", R"({"cmd":"pen","points":[]})",
+                           R"({"cmd":"pen","points":[[100,100,500,0],[9999,100,500,4]]})",
+                           R"({"cmd":"pen","points":[[100,100,500,0]],"extra":1})", R"({"cmd":"press","x":"left","y":1})",
+                           R"({"cmd":"press","x":10,"y":400})", R"({"cmd":"disconnect","index":1.5})",
+                           R"({"cmd":"disconnect","index":9})", R"({"cmd":"dump","memory":0})"}) {
+    const std::string reply = client.request(line);
+    EXPECT_EQ(reply.rfind(R"({"ok":false,"error":")", 0), 0u) << line << " -> " << reply;
+  }
+  EXPECT_TRUE(recorder_.of_type(4).empty());
+  EXPECT_EQ(VTDisplayGetWidth(), 640) << "the pad is still there";
+}
+
+TEST_F(vtpadlib_socket, a_client_leaving_mid_line_does_no_harm) {
+  {
+    control_client leaving;
+    ASSERT_TRUE(leaving.connected());
+    leaving.send_raw(R"({"cmd":"pen","points":[[100,100,5)");
+  }
+  control_client client;
+  ASSERT_TRUE(client.connected());
+  EXPECT_EQ(client.request(R"({"cmd":"pen","points":[[100,100,500,0]]})"), R"({"ok":true})");
+  EXPECT_EQ(recorder_.of_type(4).size(), 1u);
+}
+
+TEST_F(vtpadlib_socket, press_disconnect_and_dump) {
+  ASSERT_EQ(VTSensorAddHotSpot(509, 4, 48, 48), 0);
+  control_client client;
+  EXPECT_EQ(client.request(R"({"cmd":"press","x":520,"y":20})"), R"({"ok":true})");
+  const std::string file = test_output("vtpadsim_socket_dump.png");
+  EXPECT_EQ(client.request(R"({"cmd":"dump","memory":0,"file":")" + file + "\"}"), R"({"ok":true})");
+  EXPECT_TRUE(std::ifstream(file).good());
+  EXPECT_EQ(client.request(R"({"cmd":"disconnect","index":0})"), R"({"ok":true})");
+  const auto received = recorder_.events();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].type, 1u);
+  EXPECT_EQ(received[1].type, 0u);
+  EXPECT_EQ(received[1].values, std::vector<int32_t>{0});
+}
+
+}  // namespace
