@@ -7,9 +7,10 @@
 #include "utilities/utf.hpp"
 
 int main(int argc, char** argv) {
-  // Large buffers (a connection's read buffer and frame reserves) come from and go back to
-  // the system directly, so their untouched pages never count and freed ones do not linger.
-  // mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // Every frame reserves 10 MiB that it rarely touches. In a thread's own malloc arena each
+  // such block makes and unmakes a heap (mmap, munmap, mprotect per message); the main arena
+  // keeps them as untouched, non-resident heap space instead.
+  mallopt(M_ARENA_MAX, 1);
 
   // The program takes one command line and splits it itself, at single blanks.
   std::string command_line;

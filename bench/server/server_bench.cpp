@@ -5,7 +5,7 @@
 //     p99 latency below 2 ms);
 //  3. resident memory of the server with 100 idle connections (target: below 64 MiB).
 //
-// usage: bench_server [--server PATH] [--requests N]
+// usage: bench_server [--server PATH] [--requests N] [--only round-trip|memory|pen]
 // The server runs from PATH (default: the one built beside this program) on a free port,
 // with a private runtime folder and the simulated driver's control socket in it.
 #include <signal.h>
@@ -276,18 +276,18 @@ void bench_idle_memory(const server_process& server) {
 int main(int argc, char** argv) {
   std::string binary = VTPAD_SERVER_BINARY;
   int requests = 2000;
+  std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--server") == 0) binary = argv[i + 1];
     if (std::strcmp(argv[i], "--requests") == 0) requests = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
   }
+  const auto wanted = [&only](const char* name) { return only.empty() || only == name; };
   try {
-    {
-      server_process server(binary, free_port());
-      bench_round_trip(server, requests);
-      bench_idle_memory(server);
-    }
-    server_process server(binary, free_port());
-    bench_pen_events(server);
+    // Each part gets a fresh server, so one does not disturb the next.
+    if (wanted("round-trip")) bench_round_trip(server_process(binary, free_port()), requests);
+    if (wanted("memory")) bench_idle_memory(server_process(binary, free_port()));
+    if (wanted("pen")) bench_pen_events(server_process(binary, free_port()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_server: %s\n", e.what());
     return 1;

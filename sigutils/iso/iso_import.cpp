@@ -97,7 +97,7 @@ std::vector<SignaturePoint> points_of(const CIsoRecord& record, const CSignature
 }  // namespace
 
 void CSignatureData::ImportIsoData(const CByteBuffer* pIsoData) {
-  if (pIsoData == nullptr) throw CVTError(E_POINTER, L"pbtarrIsoData");
+  if (pIsoData == nullptr || pIsoData->IsEmpty()) throw CVTError(E_POINTER, L"pbtarrIsoData");
   // A record that fails to parse leaves the model empty.
   Reset();
   try {

@@ -9,6 +9,12 @@ namespace {
 constexpr std::array<BYTE, 4> kFormatIdentifier = {'S', 'D', 'I', 0};
 constexpr std::array<BYTE, 4> kVersion = {' ', '1', '0', 0};
 
+int channel_index(uint16_t wChannel) {
+  const int index = iso_channel::IndexOf(wChannel);
+  if (index < 0) throw CVTError(E_INVALIDARG, L"wChannel");
+  return index;
+}
+
 }  // namespace
 
 CIsoRecord::CIsoRecord() : m_formatIdentifier(kFormatIdentifier), m_version(kVersion) {
@@ -22,13 +28,11 @@ CIsoRecord::CIsoRecord() : m_formatIdentifier(kFormatIdentifier), m_version(kVer
 }
 
 CIsoChDesc& CIsoRecord::GetChannelDescription(uint16_t wChannel) {
-  const int index = iso_channel::IndexOf(wChannel);
-  if (index < 0) throw CVTError(E_INVALIDARG, L"wChannel");
-  return *m_descriptions[index];
+  return *m_descriptions[channel_index(wChannel)];
 }
 
 const CIsoChDesc& CIsoRecord::GetChannelDescription(uint16_t wChannel) const {
-  return const_cast<CIsoRecord*>(this)->GetChannelDescription(wChannel);
+  return *m_descriptions[channel_index(wChannel)];
 }
 
 void CIsoRecord::SetScaling(uint16_t wChannel, float fValue) {

@@ -36,8 +36,9 @@ class CIsoRecord {
   // E_INVALIDARG "pbtarrIsoData" for a record that is not one of ours or ends early.
   static CIsoRecord Parse(const CByteBuffer* pIsoData);
 
-  // Allocates pData with the exact size and writes the record. Custom data go behind the vendor
-  // block and only when the record holds one.
+  // Replaces pData's content with the record, allocated with its exact size. Custom data go
+  // behind the vendor block and only when the record holds one; they must stay within
+  // kLargestCustomData bytes (E_INVALIDARG "pCustomData") so the extended-data length is true.
   void Write(CByteBuffer* pData, const CByteBuffer* pCustomData, int32_t nCustomDataBlocks) const;
 
   uint16_t GetChannels() const noexcept { return m_wChannels; }

@@ -389,6 +389,21 @@ class Tls(ServerCase):
         self.run_async(go())
 
 
+class TlsFiles(unittest.TestCase):
+    def test_certificate_without_key_leaves_tls_off(self):
+        server = Server(tls="right")
+        os.remove(os.path.join(server.bin, "serverkey.pem"))
+        server.start()
+        try:
+            async def go():
+                async with websockets.connect(server.url()) as ws:
+                    await ws.send(request("TOKEN_CMD_GET_INTERFACE_VERSION"))
+                    self.assertEqual(json.loads(await ws.recv())["TOKEN_PARAM_RETURN_CODE"], "0")
+            asyncio.run(asyncio.wait_for(go(), 30))
+        finally:
+            server.stop()
+
+
 class Program(unittest.TestCase):
     def test_wrong_pass_phrase_shows_the_box_and_ends(self):
         server = Server(tls="not-the-right-one").start(wait=False)
@@ -434,6 +449,17 @@ class Program(unittest.TestCase):
                 self.assertEqual(server.stderr(), "", how)
             finally:
                 server.stop()
+
+    def test_three_arguments_give_up_after_1002_attempts(self):
+        server = Server(args=["a", "b", "c"]).start(wait=False)
+        try:
+            self.assertEqual(server.wait(), 0)
+            self.assertEqual(server.stdout().count("Server is starting up...\n"), 1002)
+            self.assertTrue(server.stdout().endswith("Server: exceptions_counter > 1000\n\n"))
+            self.assertEqual(server.stderr().count("EXCEPTION: in independent_main(),  what: "), 1002)
+            self.assertFalse(os.path.exists(server.window_socket()))
+        finally:
+            server.stop()
 
     def test_unresolvable_port_is_reported(self):
         server = Server(args=["0.0.0.0", "no-such-port-name", "DontRemoveOldCACert"])

@@ -1,0 +1,91 @@
+#include "com/signature_utils_lib.h"
+
+#include "com/com_call.h"
+#include "com/module_lock.h"
+#include "com/signature_points.h"
+
+// The imaging stand-in needs no start-up, so there is no imaging token to keep.
+CSignatureUtilsLib::CSignatureUtilsLib() noexcept { ModuleLock(); }
+
+CSignatureUtilsLib::~CSignatureUtilsLib() {
+  ModuleUnlock();
+  m_data.Reset();
+  if (m_pSignaturePoints != nullptr) m_pSignaturePoints->Release();
+}
+
+HRESULT CSignatureUtilsLib::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISignatureUtilsLib) {
+    *ppv = static_cast<ISignatureUtilsLib*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG CSignatureUtilsLib::AddRef() { return ++m_cRef; }
+
+ULONG CSignatureUtilsLib::Release() {
+  const ULONG cRef = --m_cRef;
+  if (cRef == 0) delete this;
+  return cRef;
+}
+
+void CSignatureUtilsLib::CreatePointList() {
+  ISignaturePoints* pPoints = nullptr;
+  ThrowIfFailed(CoCreateInstance(CLSID_SignaturePoints, nullptr, CLSCTX_INPROC_SERVER, IID_ISignaturePoints,
+                                 reinterpret_cast<void**>(&pPoints)));
+  if (pPoints == nullptr) throw CVTError(E_UNEXPECTED);
+  m_pSignaturePoints = pPoints;
+}
+
+HRESULT CSignatureUtilsLib::get_SignaturePoints(ISignaturePoints** pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  return ComCall([&] {
+    if (m_pSignaturePoints == nullptr) CreatePointList();
+    m_pSignaturePoints->AddRef();
+    *pVal = m_pSignaturePoints;
+    return S_OK;
+  });
+}
+
+HRESULT CSignatureUtilsLib::put_SignaturePoints(ISignaturePoints* newVal) {
+  if (newVal != nullptr) newVal->AddRef();
+  if (m_pSignaturePoints != nullptr) m_pSignaturePoints->Release();
+  m_pSignaturePoints = newVal;
+  return S_OK;
+}
+
+bool CSignatureUtilsLib::LendPoints() {
+  if (m_pSignaturePoints == nullptr) return false;
+  LONG nCount = 0;
+  ThrowIfFailed(m_pSignaturePoints->get_Count(&nCount));
+  if (nCount <= 0) return false;
+  if (dynamic_cast<CSignaturePoints*>(m_pSignaturePoints) != nullptr) {
+    ULONG_PTR dwData = 0;
+    ThrowIfFailed(m_pSignaturePoints->GetData(&dwData));
+    m_data.BorrowPoints(reinterpret_cast<const SignaturePoint*>(dwData), static_cast<DWORD>(nCount));
+    return true;
+  }
+  // Another implementation's GetData need not be an address in this process: read the points.
+  std::vector<SignaturePoint> points(static_cast<std::size_t>(nCount));
+  for (LONG i = 0; i < nCount; ++i) {
+    SignaturePoint& point = points[static_cast<std::size_t>(i)];
+    LONG nT = 0;
+    ThrowIfFailed(m_pSignaturePoints->GetSignaturePoint(&point.x, &point.y, &point.p, &nT, i));
+    point.t = nT;
+  }
+  m_data.BorrowPoints(nullptr, 0);
+  m_foreignPoints = std::move(points);
+  m_data.BorrowPoints(m_foreignPoints.data(), static_cast<DWORD>(m_foreignPoints.size()));
+  return true;
+}
+
+void CSignatureUtilsLib::RefillPointList() {
+  if (m_pSignaturePoints != nullptr)
+    m_pSignaturePoints->Clear();
+  else
+    CreatePointList();
+  for (const SignaturePoint& point : m_data.Points()) m_pSignaturePoints->Add(point.x, point.y, point.p, point.t);
+}

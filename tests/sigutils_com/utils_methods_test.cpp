@@ -1,0 +1,299 @@
+#include <cstdlib>
+#include <fstream>
+
+#include "com_fixture.h"
+
+namespace {
+
+constexpr HRESULT kNoPoints = 0x20000001;
+constexpr HRESULT kPropertyNotPositive = 0x20000002;
+
+class SigComMethods : public SigComTest {};
+
+// A sentinel that a method must leave as it is.
+void fill_sentinel(VARIANT* v) {
+  VariantInit(v);
+  v->vt = VT_I4;
+  v->lVal = 4711;
+}
+
+bool is_sentinel(const VARIANT& v) { return v.vt == VT_I4 && v.lVal == 4711; }
+
+void expect_same_points(const std::vector<SignaturePoint>& a, const std::vector<SignaturePoint>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].x, b[i].x) << i;
+    EXPECT_EQ(a[i].y, b[i].y) << i;
+    EXPECT_EQ(a[i].p, b[i].p) << i;
+    EXPECT_EQ(a[i].t, b[i].t) << i;
+  }
+}
+
+TEST_F(SigComMethods, MethodsThatReadPointsAnswerNoPointsWithoutAList) {
+  for (bool with_empty_list : {false, true}) {
+    auto utils = new_utils();
+    if (with_empty_list) {
+      auto list = new_points();
+      ASSERT_EQ(utils->put_SignaturePoints(list.get()), S_OK);
+    }
+    VARIANT out;
+    fill_sentinel(&out);
+    EXPECT_EQ(utils->CreateSignData(&out), kNoPoints);
+    EXPECT_EQ(utils->CreateSignatureImage(300, 0, 0, 1, 1, 0, 0, &out), kNoPoints);
+    VARIANT custom;
+    VariantInit(&custom);
+    EXPECT_EQ(utils->CreateIsoData(0, custom, 0, &out), kNoPoints);
+    EXPECT_TRUE(is_sentinel(out));
+    EXPECT_EQ(utils->Rescale(100, 100, 100, 100, VARIANT_FALSE), kNoPoints);
+  }
+}
+
+TEST_F(SigComMethods, CreateSignDataNeedsTheSampleRate) {
+  auto utils = new_utils();
+  com_ptr<ISignaturePoints> list;
+  ASSERT_EQ(utils->get_SignaturePoints(list.put()), S_OK);
+  list->Add(10, 10, 0, 0);
+  list->Add(20, 20, 100, 4);
+  variant_holder out;
+  EXPECT_EQ(utils->CreateSignData(&out.v), kPropertyNotPositive);
+}
+
+TEST_F(SigComMethods, SignDataRoundTripThroughTheInterface) {
+  const auto points = sample_points();
+  auto writer = utils_with(points);
+  variant_holder signdata;
+  ASSERT_EQ(writer->CreateSignData(&signdata.v), S_OK);
+  ASSERT_EQ(signdata.v.vt, VT_ARRAY | VT_UI1);
+  const std::vector<BYTE> bytes = signdata.bytes();
+  ASSERT_GT(bytes.size(), 16u);
+
+  auto reader = new_utils();
+  ASSERT_EQ(reader->ImportSignData(signdata.v), S_OK);
+  expect_same_points(points_of(reader.get()), points);
+  double rate = 0, width = 0, pressure = 0;
+  LONG model = 0;
+  reader->get_SampleRate(&rate);
+  reader->get_SensorWidth(&width);
+  reader->get_MaxPressure(&pressure);
+  reader->get_ModelType(&model);
+  EXPECT_EQ(rate, 250);
+  EXPECT_EQ(width, 4096);
+  EXPECT_EQ(pressure, 1024);
+  EXPECT_EQ(model, 23);
+
+  // Exported again from the imported list, the signature reads back the same once more.
+  variant_holder again;
+  ASSERT_EQ(reader->CreateSignData(&again.v), S_OK);
+  auto third = new_utils();
+  // Handed over by reference, as script callers do.
+  VARIANT reference;
+  VariantInit(&reference);
+  reference.vt = VT_BYREF | VT_VARIANT;
+  reference.pvarVal = &again.v;
+  ASSERT_EQ(third->ImportSignData(reference), S_OK);
+  expect_same_points(points_of(third.get()), points);
+}
+
+TEST_F(SigComMethods, ImportRefusesWhatIsNoSignData) {
+  const auto points = sample_points();
+  auto utils = utils_with(points);
+  com_ptr<ISignaturePoints> list;
+  ASSERT_EQ(utils->get_SignaturePoints(list.put()), S_OK);
+
+  variant_holder text;
+  text.v.vt = VT_BSTR;
+  text.v.bstrVal = SysAllocString(u"SignData");
+  variant_holder empty_variant;
+  variant_holder empty_array;
+  make_byte_variant(&empty_array.v, {});
+  variant_holder garbage;
+  make_byte_variant(&garbage.v, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  variant_holder null_array;
+  null_array.v.vt = VT_ARRAY | VT_UI1;
+
+  struct Case {
+    const VARIANT* v;
+    HRESULT signdata;
+    HRESULT iso;
+  };
+  // Bytes that decode to nothing are the codecs' to judge: an ISO record shorter than its
+  // header counts as no bytes.
+  const Case cases[] = {{&text.v, E_INVALIDARG, E_INVALIDARG},
+                        {&empty_variant.v, E_INVALIDARG, E_INVALIDARG},
+                        {&null_array.v, E_INVALIDARG, E_INVALIDARG},
+                        {&empty_array.v, E_OUTOFMEMORY, E_OUTOFMEMORY},
+                        {&garbage.v, E_INVALIDARG, E_POINTER}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(utils->ImportSignData(*c.v), c.signdata) << c.v->vt;
+    EXPECT_EQ(utils->ImportIsoData(*c.v), c.iso) << c.v->vt;
+  }
+  // The list still holds the signature, and it is still the same list.
+  com_ptr<ISignaturePoints> after;
+  ASSERT_EQ(utils->get_SignaturePoints(after.put()), S_OK);
+  EXPECT_EQ(after.get(), list.get());
+  expect_same_points(points_of(utils.get()), points);
+}
+
+TEST_F(SigComMethods, IsoRecordRoundTripAndCustomDataThatIsNoArray) {
+  const auto points = sample_points();
+  auto utils = utils_with(points);
+  variant_holder no_custom, bstr_custom, plain;
+  no_custom.v.vt = VT_EMPTY;
+  bstr_custom.v.vt = VT_BSTR;
+  bstr_custom.v.bstrVal = SysAllocString(u"custom");
+  variant_holder without, with_ignored;
+  ASSERT_EQ(utils->CreateIsoData(1, no_custom.v, 0, &without.v), S_OK);
+  ASSERT_EQ(utils->CreateIsoData(1, bstr_custom.v, 1, &with_ignored.v), S_OK);
+  EXPECT_EQ(without.bytes(), with_ignored.bytes());
+
+  variant_holder custom, with_custom;
+  make_byte_variant(&custom.v, {0xCA, 0xFE, 0xBA, 0xBE});
+  ASSERT_EQ(utils->CreateIsoData(1, custom.v, 1, &with_custom.v), S_OK);
+  EXPECT_GT(with_custom.bytes().size(), without.bytes().size());
+
+  ASSERT_EQ(utils->CreateIsoData(0, no_custom.v, 0, &plain.v), S_OK);
+  auto reader = new_utils();
+  ASSERT_EQ(reader->ImportIsoData(plain.v), S_OK);
+  EXPECT_EQ(points_of(reader.get()).size(), points.size());
+}
+
+struct png_header {
+  int bit_depth;
+  int color_type;
+};
+
+png_header png_of(const std::vector<BYTE>& bytes) {
+  if (bytes.size() < 26 || bytes[1] != 'P' || bytes[2] != 'N' || bytes[3] != 'G') return {-1, -1};
+  return {bytes[24], bytes[25]};
+}
+
+TEST_F(SigComMethods, RendersThroughTheInterface) {
+  auto utils = utils_with(sample_points());
+  struct Case {
+    LONG options;
+    png_header expected;
+  };
+  // 1 bit unless anti-aliased; 32 bits only with a transparent background as well.
+  const Case cases[] = {{0x100, {1, 3}}, {0x80, {8, 2}}, {0x180, {8, 6}}, {0, {1, 3}}};
+  for (const Case& c : cases) {
+    variant_holder image;
+    ASSERT_EQ(utils->CreateSignatureImage(150, 400, 200, 1, 2, 0x00800000u, c.options, &image.v), S_OK) << c.options;
+    const auto bytes = image.bytes();
+    const png_header header = png_of(bytes);
+    EXPECT_EQ(header.bit_depth, c.expected.bit_depth) << c.options;
+    EXPECT_EQ(header.color_type, c.expected.color_type) << c.options;
+    if (c.options == 0x180)
+      if (const char* dir = std::getenv("VTPAD_TEST_OUTPUT"))
+        std::ofstream(std::string(dir) + "/sigcom_signature.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  VARIANT out;
+  fill_sentinel(&out);
+  EXPECT_EQ(utils->CreateSignatureImage(150, 400, 200, 1, 2, 0x05000000u, 0, &out), E_INVALIDARG);
+  EXPECT_EQ(utils->CreateSignatureImage(150, 400, 200, 99, 2, 0, 0, &out), E_INVALIDARG);  // no such file type
+  EXPECT_TRUE(is_sentinel(out));
+  variant_holder system_colour;
+  EXPECT_EQ(utils->CreateSignatureImage(150, 400, 200, 2, 2, 0x80000008u, 0, &system_colour.v), S_OK);
+  EXPECT_EQ(system_colour.bytes().at(0), 'B');  // a BMP file
+}
+
+TEST_F(SigComMethods, RescaleRefillsTheListAndTheProperties) {
+  const std::vector<SignaturePoint> points = {
+      {100, 100, 0, 0, 0}, {200, 200, 500, 4, 0}, {300, 300, 600, 8, 0}, {400, 400, 700, 12, 0}};
+  for (VARIANT_BOOL remove_time : {VARIANT_FALSE, VARIANT_TRUE}) {
+    auto utils = utils_with(points);  // 250 Hz, 4096 x 2048, pressure 1024
+    ASSERT_EQ(utils->Rescale(2048, 1024, 512, 125, remove_time), S_OK);
+    const auto rescaled = points_of(utils.get());
+    ASSERT_EQ(rescaled.size(), 3u);
+    const std::vector<int32_t> expected_times =
+        remove_time ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 8, 16};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rescaled[i].t, expected_times[i]);
+    EXPECT_EQ(rescaled[0].p, 0);
+    EXPECT_EQ(rescaled[1].x, 100);
+    double rate = 0, width = 0, pressure = 0;
+    utils->get_SampleRate(&rate);
+    utils->get_SensorWidth(&width);
+    utils->get_MaxPressure(&pressure);
+    EXPECT_EQ(rate, 125);
+    EXPECT_EQ(width, 2048);
+    EXPECT_EQ(pressure, 511);  // the new pressure resolution less one
+  }
+  auto utils = utils_with(points);
+  EXPECT_EQ(utils->Rescale(8192, 1024, 512, 125, VARIANT_FALSE), E_INVALIDARG);
+  EXPECT_EQ(points_of(utils.get()).size(), points.size());
+}
+
+// A point list of another implementation: its GetData is no address of this library's array.
+class foreign_points final : public ISignaturePoints {
+ public:
+  explicit foreign_points(std::vector<SignaturePoint> points) : points_(std::move(points)) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISignaturePoints) {
+      *ppv = static_cast<ISignaturePoints*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG refs = --refs_;
+    if (refs == 0) delete this;
+    return refs;
+  }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  HRESULT Add(double x, double y, double p, LONG t) override {
+    points_.push_back({x, y, p, t, 0});
+    return S_OK;
+  }
+  HRESULT RemoveAt(LONG) override { return E_NOTIMPL; }
+  HRESULT Clear() override {
+    points_.clear();
+    return S_OK;
+  }
+  HRESULT get_Count(LONG* count) override {
+    *count = static_cast<LONG>(points_.size());
+    return S_OK;
+  }
+  HRESULT GetSignaturePoint(double* x, double* y, double* p, LONG* t, LONG i) override {
+    const SignaturePoint& point = points_.at(static_cast<std::size_t>(i));
+    *x = point.x;
+    *y = point.y;
+    *p = point.p;
+    *t = point.t;
+    return S_OK;
+  }
+  HRESULT SetSignaturePoint(double, double, double, LONG, LONG) override { return E_NOTIMPL; }
+  HRESULT GetData(ULONG_PTR* data) override {
+    *data = 0xDEADBEEF;
+    return S_OK;
+  }
+  HRESULT SetData(ULONG_PTR, LONG) override { return E_NOTIMPL; }
+
+ private:
+  ULONG refs_ = 0;
+  std::vector<SignaturePoint> points_;
+};
+
+TEST_F(SigComMethods, AForeignPointListIsReadThroughItsInterface) {
+  const auto points = sample_points();
+  auto reference = utils_with(points);
+  VARIANT none;
+  VariantInit(&none);
+  variant_holder expected;
+  ASSERT_EQ(reference->CreateIsoData(0, none, 0, &expected.v), S_OK);
+
+  com_ptr<ISignaturePoints> foreign(new foreign_points(points));
+  foreign->AddRef();
+  auto utils = utils_with({});
+  ASSERT_EQ(utils->put_SignaturePoints(foreign.get()), S_OK);
+  variant_holder iso;
+  ASSERT_EQ(utils->CreateIsoData(0, none, 0, &iso.v), S_OK);
+  EXPECT_EQ(iso.bytes(), expected.bytes());
+}
+
+}  // namespace
