@@ -190,19 +190,18 @@ std::string control(const std::string& socket_path, const std::string& line) {
   return answer;
 }
 
-void bench_pen_events(const server_process& server) {
-  constexpr int batches = 400, per_batch = 50;
-  client cl(server.port());
-  cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SEARCH_FOR_PADS"})");
-  const std::string opened =
-      cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_OPEN_PAD","TOKEN_PARAM_PAD_INDEX":"0"})");
-  const std::string started = cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SIGNATURE_START"})");
-  if (opened.find("\"TOKEN_PARAM_RETURN_CODE\": \"0\"") == std::string::npos) {
-    std::printf("== pen events: the pad does not open, skipped:\n%s\n", opened.c_str());
-    return;
-  }
-  std::vector<clock_type::time_point> sent(batches);
+struct pen_run {
+  int received = 0;
+  double rate = 0;
   std::vector<double> latencies;
+};
+
+// Feeds batches of points to the driver's control socket, `pause` apart, and times each event
+// from the moment its batch was handed over until it arrives at the client.
+pen_run feed_pen_points(const server_process& server, client& cl, int batches, int per_batch,
+                        std::chrono::microseconds pause) {
+  std::vector<clock_type::time_point> sent(static_cast<std::size_t>(batches));
+  pen_run run;
   std::atomic<int> received{0};
   clock_type::time_point last_receipt;
   std::thread reader([&] {
@@ -212,7 +211,7 @@ void bench_pen_events(const server_process& server) {
         if (event.find("TOKEN_CMD_SIGNATURE_POINT") == std::string::npos) continue;
         const int n = received++;
         last_receipt = clock_type::now();
-        latencies.push_back(
+        run.latencies.push_back(
             std::chrono::duration<double, std::milli>(last_receipt - sent[static_cast<std::size_t>(n / per_batch)]).count());
       }
     } catch (const std::exception&) {
@@ -234,20 +233,41 @@ void bench_pen_events(const server_process& server) {
       std::printf("== pen events: the driver refused the points: %s\n", answer.c_str());
       break;
     }
+    if (pause.count() > 0) std::this_thread::sleep_until(sent[static_cast<std::size_t>(b)] + pause);
   }
   // Waits a bounded time for the rest; a shortfall is reported, not waited for.
   for (int i = 0; i < 200 && received < batches * per_batch; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  boost::system::error_code ignored;
-  cl.ws.next_layer().close(ignored);
+  if (received < batches * per_batch) {
+    boost::system::error_code ignored;
+    cl.ws.next_layer().close(ignored);
+  }
   reader.join();
-  const double seconds = std::chrono::duration<double>(last_receipt - begin).count();
-  const double rate = received / std::max(seconds, 1e-9);
-  const double p99 = percentile(latencies, 0.99);
+  run.received = received;
+  run.rate = received / std::max(std::chrono::duration<double>(last_receipt - begin).count(), 1e-9);
+  return run;
+}
+
+void bench_pen_events(const server_process& server) {
+  client cl(server.port());
+  cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SEARCH_FOR_PADS"})");
+  const std::string opened =
+      cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_OPEN_PAD","TOKEN_PARAM_PAD_INDEX":"0"})");
+  const std::string started = cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SIGNATURE_START"})");
+  if (opened.find("\"TOKEN_PARAM_RETURN_CODE\": \"0\"") == std::string::npos) {
+    std::printf("== pen events: the pad does not open, skipped:\n%s\n", opened.c_str());
+    return;
+  }
   std::printf("== pen events to one client (signature start: %s)\n",
               started.find("\"TOKEN_PARAM_RETURN_CODE\": \"0\"") != std::string::npos ? "ok" : "refused");
-  std::printf("%d of %d events, %.0f events/s (target >= 20000) %s, latency p50 %.3f ms p99 %.3f ms (target < 2) %s\n",
-              received.load(), batches * per_batch, rate, rate >= 20000 ? "met" : "MISSED", percentile(latencies, 0.5),
-              p99, p99 < 2.0 ? "met" : "MISSED");
+  // Throughput: points handed over as fast as the control socket takes them.
+  const pen_run flood = feed_pen_points(server, cl, 400, 50, std::chrono::microseconds(0));
+  std::printf("throughput: %d of %d events, %.0f events/s (target >= 20000) %s\n", flood.received, 400 * 50,
+              flood.rate, flood.rate >= 20000 ? "met" : "MISSED");
+  // Latency at the pace of a fast pad (500 samples per second), where no queue builds up.
+  const pen_run paced = feed_pen_points(server, cl, 1000, 1, std::chrono::microseconds(2000));
+  const double p99 = percentile(paced.latencies, 0.99);
+  std::printf("latency at 500 points/s: %d of %d events, p50 %.3f ms p99 %.3f ms (target < 2) %s\n", paced.received,
+              1000, percentile(paced.latencies, 0.5), p99, p99 < 2.0 ? "met" : "MISSED");
 }
 
 long resident_kib(pid_t pid) {

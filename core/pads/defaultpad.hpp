@@ -82,6 +82,19 @@ class defaultpad : public pad {
   void signing_button_pressed(const wchar_t* event_cmd);
   void selection_hot_spot_pressed(int32_t id);
 
+  // The selection dialog's screen; each returns a library code, negative ends the step.
+  // The largest font size (12 to 40) at which the fields fit, into selection_font_size_.
+  int32_t fit_selection_font(const std::vector<selection_field>& fields);
+  // Draws the fields that fit on one page; the rest wait in pending_fields_.
+  int32_t show_selection_page(const std::vector<selection_field>& fields);
+  int32_t draw_selection_title_bar(int32_t& bar_height);
+  int32_t draw_selection_fields(const std::vector<selection_field>& fields, int32_t bar_height);
+  // The dialog's buttons and boxes pressed on the pad.
+  void selection_confirm_pressed();
+  void selection_checkbox_pressed(selection_checkbox& box);
+  // An event of the dialog, or the trace that the session's interface does not know it.
+  void send_selection_event(tptree& message);
+
   // A response with the command's origin and a code (with its description when negative).
   void respond(const tstring& cmd, int32_t code);
   // The same with result keys already in `response` after its type and origin.

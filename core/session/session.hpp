@@ -49,6 +49,9 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   void not_supported_response(const tstring& cmd);
   void device_in_use_response(const tstring& cmd);
   void incorrect_command_event(const dataframe& frame, const tstring& what);
+  // The reply of API mode: result keys already in `reply` stay first, then the type, the
+  // origin, the code and, for a negative code, its description.
+  void api_mode_response(tptree& reply, const tstring& cmd, int32_t code);
 
   // The three version requests.
   void get_server_version();
@@ -98,6 +101,8 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
 
  private:
   class request_scope;
+  // The device requests that API mode answers without an open pad.
+  class api_mode_requests;
 
   void dispatch(const dataframe& frame);
   void dispatch_request(const tstring& cmd, tptree& request);

@@ -240,17 +240,6 @@ void session::pad_request(const tstring& cmd, tptree& request) {
     no_pad_response(cmd);
 }
 
-void session::api_mode_request(const tptree& request) {
-  const tstring type = request.get<tstring>(TOKEN_TYPE);
-  if (type != TOKEN_TYPE_REQUEST) {
-    utilities::trace(L"WARNING: sender - client, recipient - session, unexpected token type, type: " + type +
-                     trace_label_);
-    return;
-  }
-  tptree forwarded = request;
-  pad_request(request.get<tstring>(TOKEN_CMD), forwarded);
-}
-
 void session::reset_pad_event_data() { last_pad_event().reset(); }
 
 }  // namespace websocket::applications::vtpadserver

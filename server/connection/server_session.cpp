@@ -1,6 +1,7 @@
 #include "connection/server_session.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -23,6 +24,8 @@ namespace {
 
 // Write buffers above this go back to the system once written.
 constexpr std::size_t kept_write_buffer = 1u << 20;
+// How long a connection that has sent its close frame waits for the peer to hang up.
+constexpr std::chrono::seconds close_linger{2};
 
 tstring describe(const boost::system::error_code& error) {
   return L"error message: " + utilities::from_utf8(error.message()) + L", error value: " +
@@ -52,7 +55,8 @@ server_session::server_session(boost::asio::ssl::context& context, session** ses
       use_tls_(use_tls),
       // Capacity only: pages are touched as reads fill them, so an idle connection stays small.
       buff_(std::make_unique_for_overwrite<uint8_t[]>(read_buffer_size)),
-      connections_(connections) {}
+      connections_(connections),
+      linger_timer_(io_context) {}
 
 server_session::~server_session() {
   {
@@ -262,7 +266,7 @@ void server_session::write_pending() {
     }
   }
   if (in_flight_.empty()) {
-    if (close_now) close();
+    if (close_now) linger_then_close();
     return;
   }
   with_stream([this](auto& stream) {
@@ -290,6 +294,16 @@ void server_session::handle_frame_write(const boost::system::error_code& error) 
   write_pending();
 }
 
+void server_session::linger_then_close() {
+  // Closing at once, with the peer's bytes unread, would reset the connection and could
+  // destroy the close frame on its way. Reads go on (and are dropped) until the peer ends.
+  boost::system::error_code ignored;
+  if (!*use_tls_) plain_socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+  linger_timer_.expires_after(close_linger);
+  linger_timer_.async_wait(
+      boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code&) { self->close(); }));
+}
+
 void server_session::close_on_error(const wchar_t* what, const boost::system::error_code& error) {
   utilities::trace(what + describe(error) + trace_label_);
   close();
@@ -311,6 +325,7 @@ void server_session::close() {
     if (found != connections_->end()) connections_->erase(found);
   }
   boost::system::error_code ignored;
+  linger_timer_.cancel(ignored);
   tls_stream_.lowest_layer().close(ignored);
   plain_socket_.close(ignored);
 }

@@ -13,6 +13,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -77,6 +78,8 @@ class server_session : public session, public server_interface, private frame_pu
   void write_pending();
   void handle_frame_write(const boost::system::error_code& error);
 
+  // After the close frame: the peer gets a moment to read it and end the connection itself.
+  void linger_then_close();
   void close_on_error(const wchar_t* what, const boost::system::error_code& error);
   boost::shared_ptr<server_session> self();
 
@@ -100,6 +103,7 @@ class server_session : public session, public server_interface, private frame_pu
   std::size_t request_bytes_ = 0;
   http_reply reply_;
   connection_list* connections_;
+  boost::asio::steady_timer linger_timer_;
   bool closed_ = false;
 
   // Guarded by the session's mutex_: any thread may queue a frame.

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "close_socket.hpp"
+#include "window_socket.hpp"
 #include "message_queue.hpp"
 #include "runtime_paths.hpp"
 #include "win_window.h"

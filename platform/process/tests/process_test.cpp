@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "close_socket.hpp"
+#include "window_socket.hpp"
 #include "process_control.h"
 #include "runtime_paths.hpp"
 #include "win_last_error.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "bitmap_handle.h"
-#include "cairo_canvas.h"
+#include "circle_fill.h"
 #include "text_drawing.h"
 #include "error_codes.h"
 #include "utf16.h"
@@ -145,14 +145,17 @@ void pad_display::config_pen(int32_t width, int32_t colorref) {
 }
 
 void pad_display::draw_ink(double x0, double y0, double x1, double y1) {
-  imaging::cairo_canvas canvas(memories_.front().bitmap());
-  cairo_t* cr = canvas.context();
-  imaging::set_source_argb(cr, 0xFF000000 | pen_.rgb);
-  cairo_set_line_width(cr, pen_.width);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_move_to(cr, x0, y0);
-  cairo_line_to(cr, x1, y1);
-  cairo_stroke(cr);
+  // Round stamps along the segment: the pen moves a few pixels between samples, and a drawing
+  // context per sample would cost a pass over the whole display at every point.
+  const double length = std::hypot(x1 - x0, y1 - y0);
+  if (!std::isfinite(length)) return;
+  const double step = std::max(0.5, pen_.width / 4.0);
+  const int stamps = static_cast<int>(std::min(length / step, 20000.0)) + 1;
+  for (int i = 0; i <= stamps; ++i) {
+    const double t = static_cast<double>(i) / stamps;
+    imaging::fill_circle(memories_.front().bitmap(), x0 + t * (x1 - x0), y0 + t * (y1 - y0), pen_.width, pen_.rgb,
+                         true);
+  }
 }
 
 void pad_display::snapshot_visible() {

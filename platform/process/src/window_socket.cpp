@@ -1,4 +1,4 @@
-#include "close_socket.hpp"
+#include "window_socket.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
