@@ -43,34 +43,42 @@ void apipad::handle_request(tptree& request) {
     return;
   }
   const tstring cmd = request.get<tstring>(TOKEN_CMD);
-  tptree reply;
   if (const api_commands::command* command = api_commands::find(cmd)) {
-    if (versioning_->below(command->gate)) {
-      utilities::trace(
-          L"WARNING: sender - client, recipient - apipad, cmd type is not supported by current interface version, "
-          L"cmd: " +
-          cmd + trace_label_);
-      if (cmd == TOKEN_CMD_API_DISPLAY_GET_RESOLUTION)
-        api_mode_response(reply, cmd, -25.0);
-      else
-        api_mode_response(reply, cmd, -25);
-      return;
-    }
-    if (command->call != nullptr) {
-      const int32_t code = command->call(request, reply);
-      api_mode_response(reply, cmd, code);
-    } else {
-      (this->*(command->reply))(request);
-    }
-    return;
-  }
-  if (api_commands::unsupported(cmd)) {
+    run_command(*command, cmd, request);
+  } else if (api_commands::unsupported(cmd)) {
+    tptree reply;
     api_mode_response(reply, cmd, -25);
+  } else {
+    not_an_api_command(cmd, request);
+  }
+}
+
+void apipad::run_command(const api_commands::command& command, const tstring& cmd, const tptree& request) {
+  tptree reply;
+  if (versioning_->below(command.gate)) {
+    utilities::trace(
+        L"WARNING: sender - client, recipient - apipad, cmd type is not supported by current interface version, "
+        L"cmd: " +
+        cmd + trace_label_);
+    if (cmd == TOKEN_CMD_API_DISPLAY_GET_RESOLUTION)
+      api_mode_response(reply, cmd, -25.0);
+    else
+      api_mode_response(reply, cmd, -25);
     return;
   }
+  if (command.call != nullptr) {
+    const int32_t code = command.call(request, reply);
+    api_mode_response(reply, cmd, code);
+  } else {
+    (this->*(command.reply))(request);
+  }
+}
+
+void apipad::not_an_api_command(const tstring& cmd, tptree& request) {
   if (versioning_->below(entry::v3_1_0_0)) {
     utilities::trace(L"WARNING: sender - client, recipient - apipad, unexpected cmd type for a REQUEST!!!, cmd: " +
                      cmd + trace_label_);
+    tptree reply;
     api_mode_response(reply, cmd, -25);
     return;
   }

@@ -9,6 +9,10 @@
 
 namespace websocket::applications::vtpadserver {
 
+namespace api_commands {
+struct command;
+}
+
 class apipad : public defaultpad {
  public:
   // For an index that "TOKEN_CMD_API_DEVICE_OPEN" has opened.
@@ -34,6 +38,10 @@ class apipad : public defaultpad {
   void api_display_get_resolution(const tptree& request);
 
  private:
+  // A command of the catalogue, below its gate or not.
+  void run_command(const api_commands::command& command, const tstring& cmd, const tptree& request);
+  // A default-mode request or an unknown text: the default pad's from 3.1.0.0, else -25.
+  void not_an_api_command(const tstring& cmd, tptree& request);
   // Writes a reply that is complete.
   void send(const tptree& reply);
   // Whether the id belongs to a button or check box that the default screens drew.

@@ -24,7 +24,8 @@ class pc_preparation {
   virtual void remove_firefox_certificate_overrides(const tstring& certificate_path) = 0;
 };
 
-// The preparation the program uses. For now it changes nothing on the PC.
+// The preparation the program uses: the hosts file, the registry, the root store and the
+// Firefox profile found through the environment (WINDIR, APPDATA, HOME, VTPAD_REGISTRY_DIR).
 pc_preparation& default_pc_preparation();
 
 }  // namespace websocket::applications::vtpadserver

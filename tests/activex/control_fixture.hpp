@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -38,6 +40,18 @@ class page_ref {
 
 class ActiveXFixture : public ::testing::Test {
  protected:
+  // Whatever the core looks up by class identifier is looked up in a registry of the tests' own.
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/vtpad-activex-control-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    registry_folder_ = pattern;
+    ::setenv("VTPAD_REGISTRY_DIR", pattern, 1);
+  }
+  static void TearDownTestSuite() {
+    ::unsetenv("VTPAD_REGISTRY_DIR");
+    std::filesystem::remove_all(registry_folder_);
+  }
+
   void SetUp() override {
     vtpadsim_reset();
     vtpadsim_configure_json(R"({"pads":[{"type":11,"port":"HID","display_width":640,"display_height":480}]})");
@@ -83,6 +97,7 @@ class ActiveXFixture : public ::testing::Test {
   }
 
   test_page page;
+  static inline std::filesystem::path registry_folder_;
 };
 
 }  // namespace activex_test

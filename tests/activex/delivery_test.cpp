@@ -36,7 +36,8 @@ TEST_F(ActiveXDelivery, WritesFromManyThreadsKeepEachWritersOrder) {
 
 TEST_F(ActiveXDelivery, FunctionIsCalledItselfAndObjectByItsOnmessageMember) {
   const std::pair<kind, DISPID> cases[] = {{kind::function, 0}, {kind::handler_object, script_receiver::handler_member}};
-  for (const auto& [k, dispid] : cases) {
+  for (const auto& [k, member] : cases) {
+    const DISPID dispid = member;  // clang 14 cannot capture a structured binding
     auto control = make_control();
     auto handler = make_receiver(k);
     set_handler(control.get(), handler.get());

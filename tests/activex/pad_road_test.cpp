@@ -2,6 +2,9 @@
 // one pad for the whole process.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "control_fixture.hpp"
 
 namespace activex_test {
@@ -67,6 +70,35 @@ TEST_F(ActiveXPadRoad, OnePadPerProcessUntilItsControlGoes) {
   holder.reset();  // its session closes the pad and frees the slot
   EXPECT_EQ(field(ask(other.get(), other_page.get(), search()), "TOKEN_PARAM_RETURN_CODE"), "0");
   EXPECT_EQ(field(ask(other.get(), other_page.get(), open()), "TOKEN_PARAM_RETURN_CODE"), "0");
+}
+
+// The pad library keeps writing while the page lets the control go: the session closes the pad
+// and nothing reaches a control that is gone.
+TEST_F(ActiveXPadRoad, ControlGoesWhilePenPointsFlow) {
+  auto control = make_control();
+  auto handler = make_receiver(kind::function);
+  set_handler(control.get(), handler.get());
+  ask(control.get(), handler.get(), search());
+  ASSERT_EQ(field(ask(control.get(), handler.get(), open()), "TOKEN_PARAM_RETURN_CODE"), "0");
+  ASSERT_EQ(field(ask(control.get(), handler.get(), request("TOKEN_CMD_SIGNATURE_START")), "TOKEN_PARAM_RETURN_CODE"),
+            "0");
+  std::atomic<bool> stop{false};
+  std::thread signer([&] {
+    for (int t = 0; !stop; t += 4) {
+      const vtpadsim_pen_point pen[] = {{100.0 + t % 300, 200, 500, t}};
+      vtpadsim_inject_pen(pen, 1);
+      std::this_thread::yield();
+    }
+  });
+  ASSERT_TRUE(handler->received.wait_for(10));
+  control.reset();
+  stop = true;
+  signer.join();
+  vtpadsim_wait_events(5000);
+  const std::size_t delivered = handler->received.size();
+  page.run([] {});
+  EXPECT_EQ(handler->received.size(), delivered);
+  EXPECT_EQ(theApp.session_with_opened_device_, nullptr);
 }
 
 // Pages of two controls send at once; every request of each is answered to its own page.

@@ -74,16 +74,38 @@ TEST_F(ActiveXSendPath, NullTextAndUnparsableTextLeaveTheWorkerRunning) {
   page.run([&] { EXPECT_EQ(control->send(nullptr), S_OK); });
   send(control.get(), "no json at all");
   send(control.get(), request("TOKEN_CMD_GET_SERVER_VERSION"));
-  auto other = make_control();
-  send(other.get(), request("TOKEN_CMD_GET_SERVER_VERSION"));
-  auto other_handler = make_receiver(kind::function);
-  set_handler(other.get(), other_handler.get());
-  ASSERT_TRUE(handler->received.wait_for(1));
   ASSERT_TRUE(handler->received.wait_for(3));
   const auto texts = handler->received.texts();
   EXPECT_EQ(field(texts[0], "TOKEN_CMD"), "TOKEN_CMD_INCORRECT_COMMAND");
   EXPECT_EQ(field(texts[1], "TOKEN_CMD"), "TOKEN_CMD_INCORRECT_COMMAND");
   EXPECT_EQ(field(texts[2], "TOKEN_CMD_ORIGIN"), "TOKEN_CMD_GET_SERVER_VERSION");
+
+  // Another control's requests still get the process-wide lock.
+  auto other = make_control();
+  auto other_handler = make_receiver(kind::function);
+  set_handler(other.get(), other_handler.get());
+  send(other.get(), request("TOKEN_CMD_GET_SERVER_VERSION"));
+  ASSERT_TRUE(other_handler->received.wait_for(1));
+}
+
+// While the process-wide lock is taken, no control's request is handled; all are afterwards.
+TEST_F(ActiveXSendPath, RequestsOfAllControlsWaitForTheProcessWideLock) {
+  auto first = make_control();
+  auto second = make_control();
+  auto first_page = make_receiver(kind::function);
+  auto second_page = make_receiver(kind::function);
+  set_handler(first.get(), first_page.get());
+  set_handler(second.get(), second_page.get());
+  {
+    std::lock_guard held(vt::CVTPadActiveXServer::js_to_pad_from_client_mutex_);
+    // One text each: a second `send` would wait for the blocked batch, and the page with it.
+    send(first.get(), request("TOKEN_CMD_GET_SERVER_VERSION"));
+    send(second.get(), request("TOKEN_CMD_GET_INTERFACE_VERSION"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(first_page->received.size() + second_page->received.size(), 0u);
+  }
+  ASSERT_TRUE(first_page->received.wait_for(1));
+  ASSERT_TRUE(second_page->received.wait_for(1));
 }
 
 TEST_F(ActiveXSendPath, DestroyingTheControlFinishesQueuedRequestsButDeliversNoMore) {

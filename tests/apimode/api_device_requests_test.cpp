@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "api_fixture.hpp"
 #include "pads/apipad.hpp"
 

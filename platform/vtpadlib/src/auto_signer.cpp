@@ -9,6 +9,22 @@
 
 namespace vtpadsim {
 
+namespace {
+
+// A pad keeps reporting the pen, with pressure 0, while it hovers above the sensor: the lift
+// is followed by points in the air up to where the next stroke begins. Renderers draw from the
+// last of them into the next stroke, so they must lie on the way, not only at the lift.
+void hover_to(std::vector<unit_sample>& samples, double u, double v) {
+  constexpr int hover_points = 12;
+  const unit_sample lift = samples.back();
+  for (int i = 0; i <= hover_points; ++i) {
+    const double t = static_cast<double>(i) / hover_points;
+    samples.push_back({lift.u + (u - lift.u) * t, lift.v + (v - lift.v) * t, false});
+  }
+}
+
+}  // namespace
+
 std::vector<unit_sample> sample_signature() {
   std::vector<unit_sample> samples;
   constexpr int wave_points = 160;
@@ -19,14 +35,14 @@ std::vector<unit_sample> sample_signature() {
                      0.08 * std::sin(2 * std::numbers::pi * 0.7 * t);
     samples.push_back({u, v, true});
   }
-  samples.push_back({samples.back().u, samples.back().v, false});
   constexpr int loop_points = 60;
+  hover_to(samples, 0.78 + 0.07, 0.45);
   for (int i = 0; i <= loop_points; ++i) {
     const double angle = 2 * std::numbers::pi * i / loop_points;
     samples.push_back({0.78 + 0.07 * std::cos(angle), 0.45 + 0.2 * std::sin(angle), true});
   }
-  samples.push_back({samples.back().u, samples.back().v, false});
   constexpr int line_points = 40;
+  hover_to(samples, 0.1, 0.86);
   for (int i = 0; i <= line_points; ++i) {
     const double t = static_cast<double>(i) / line_points;
     samples.push_back({0.1 + 0.8 * t, 0.86 - 0.04 * t, true});
