@@ -62,6 +62,11 @@ class server_process {
     dir_ = ::mkdtemp(pattern);
     ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     ::setenv("VTPADSIM_CONTROL", control_socket().c_str(), 1);
+    // The server prepares the PC while it runs: keep that inside the private folder.
+    ::setenv("HOME", dir_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    ::setenv("APPDATA", (dir_ + "/AppData").c_str(), 1);
+    ::setenv("VTPAD_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
     const std::string port_text = std::to_string(port);
     char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(port_text.c_str()), nullptr};
     posix_spawn_file_actions_t actions;

@@ -21,6 +21,7 @@ struct entries {
 // Empty entries stay: they are the user's, and the list is written back as it was.
 entries split_without(const tstring& list, const tstring& host) {
   entries result;
+  const tstring name = boost::algorithm::trim_copy(host);
   if (list.empty()) return result;
   std::size_t start = 0;
   for (;;) {
@@ -29,7 +30,7 @@ entries split_without(const tstring& list, const tstring& host) {
     if (entry.find(local_entry) != tstring::npos)
       result.had_local = true;
     // Only the host's own entry goes; entries that merely contain it belong to others.
-    else if (!utilities::iequals(boost::algorithm::trim_copy(entry), host))
+    else if (!utilities::iequals(boost::algorithm::trim_copy(entry), name))
       result.others.push_back(entry);
     if (end == tstring::npos) break;
     start = end + 1;

@@ -71,7 +71,8 @@ async function startServer(name, { tls }) {
   const child = spawn(path.join(dir, "VTPadServer"), ["127.0.0.1", String(port)], {
     cwd: dir,
     env: { ...process.env, VTPADSIM_CONFIG: config, VTPADSIM_CONTROL: controlSocket, XDG_RUNTIME_DIR: runtime,
-           XDG_CONFIG_HOME: path.join(dir, "config"), HOME: dir },
+           XDG_CONFIG_HOME: path.join(dir, "config"), HOME: dir, APPDATA: path.join(dir, "AppData"),
+           VTPAD_REGISTRY_DIR: path.join(dir, "registry") },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";

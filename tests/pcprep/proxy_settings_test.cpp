@@ -28,6 +28,7 @@ TEST(PcPrepProxyList, AddAndRemoveTheHostsEntry) {
        L"*.pads.corp;pads.corp.example;10.0.0.10;10.0.0.1;<local>", L"*.pads.corp;pads.corp.example;10.0.0.10;<local>"},
       {L"a; PADS.corp ;<local>", L"pads.corp", L"a;pads.corp;<local>", L"a;<local>"},
       {L"a;;b", L"h", L"a;;b;h", L"a;;b"},
+      {L"pads.corp;<local>", L"pads.corp\f", L"pads.corp\f;<local>", L"<local>"},
       {L"a;b", L"", L"a;b", L"a;b"},
   };
   for (const auto& c : cases) {

@@ -122,6 +122,16 @@ TEST_F(PcPrepRegistryKey, OpenWriteAndStateRules) {
   EXPECT_EQ(value(L"ProxyOverride"), std::make_pair(DWORD{REG_EXPAND_SZ}, utf16_bytes(u"%HOME%;a")));
   key.write_string(L"ProxyOverride", L"b\u00fc");
   EXPECT_EQ(value(L"ProxyOverride"), std::make_pair(DWORD{REG_SZ}, utf16_bytes(u"b\u00fc")));
+
+  // The key vanished behind the open handle: the system refuses the write.
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Microsoft"), ERROR_SUCCESS);
+  try {
+    key.write_string(L"ProxyOverride", L"x");
+    ADD_FAILURE() << "wrote into a deleted key";
+  } catch (const vn::win_error& e) {
+    EXPECT_EQ(e.code(), ERROR_KEY_DELETED);
+    EXPECT_EQ(std::string(e.what()).rfind("unable to save text value in the registry key: ", 0), 0u) << e.what();
+  }
 }
 
 TEST_F(PcPrepRegistryKey, MissingKeyFailsToOpenAndStaysClosed) {
@@ -150,7 +160,8 @@ TEST_F(PcPrepRegistryKey, CopiesHoldTheirOwnHandles) {
   assigned = copy;
   copy.close();
   EXPECT_EQ(assigned.read_string(L"ProxyOverride"), L"a");
-  assigned = assigned;  // self-assignment keeps a usable handle
+  registry_key& same = assigned;
+  assigned = same;  // self-assignment keeps a usable handle
   EXPECT_EQ(assigned.read_string(L"ProxyOverride"), L"a");
   assigned = registry_key();
   EXPECT_FALSE(assigned.is_open());

@@ -155,25 +155,29 @@ BOOL CertCloseStore(HCERTSTORE store, DWORD) {
 PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE handle, PCCERT_CONTEXT previous) {
   auto* store = static_cast<store_object*>(handle);
   std::size_t index = previous == nullptr ? 0 : object_of(previous)->index + 1;
-  CertFreeCertificateContext(previous);
+  context_object* next = nullptr;
+  DWORD failure = ERROR_SUCCESS;
   if (store == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    failure = ERROR_INVALID_PARAMETER;
+  } else {
+    while (index < store->entries.size() && store->entries[index].deleted) ++index;
+    if (index < store->entries.size()) {
+      certificate_entry& entry = store->entries[index];
+      next = new (std::nothrow) context_object{
+          {X509_ASN_ENCODING, entry.der.data(), static_cast<DWORD>(entry.der.size()), nullptr, store}, store, index, 1};
+      if (next != nullptr) ++store->references;
+      failure = next == nullptr ? ERROR_NOT_ENOUGH_MEMORY : ERROR_SUCCESS;
+    } else {
+      failure = CRYPT_E_NOT_FOUND;
+    }
+  }
+  // Freed last: it may hold the store's last reference.
+  CertFreeCertificateContext(previous);
+  if (next == nullptr) {
+    SetLastError(failure);
     return nullptr;
   }
-  while (index < store->entries.size() && store->entries[index].deleted) ++index;
-  if (index >= store->entries.size()) {
-    SetLastError(CRYPT_E_NOT_FOUND);
-    return nullptr;
-  }
-  certificate_entry& entry = store->entries[index];
-  auto* context = new (std::nothrow) context_object{
-      {X509_ASN_ENCODING, entry.der.data(), static_cast<DWORD>(entry.der.size()), nullptr, store}, store, index, 1};
-  if (context == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  ++store->references;
-  return &context->context;
+  return &next->context;
 }
 
 BOOL CertGetCertificateContextProperty(PCCERT_CONTEXT context, DWORD property, void* data, DWORD* size) {
@@ -216,11 +220,16 @@ BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT context) {
   }
   context_object* object = object_of(context);
   certificate_entry& entry = object->store->entries[object->index];
-  bool deleted = entry.deleted;
-  if (!deleted && remove_from_file(entry)) deleted = entry.deleted = true;
+  DWORD failure = ERROR_SUCCESS;
+  if (entry.deleted)
+    failure = CRYPT_E_NOT_FOUND;
+  else if (remove_from_file(entry))
+    entry.deleted = true;
+  else
+    failure = ERROR_ACCESS_DENIED;
   CertFreeCertificateContext(context);
-  if (!deleted) SetLastError(ERROR_ACCESS_DENIED);
-  return deleted ? TRUE : FALSE;
+  if (failure != ERROR_SUCCESS) SetLastError(failure);
+  return failure == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
 BOOL CertFreeCertificateContext(PCCERT_CONTEXT context) {

@@ -49,7 +49,7 @@ struct wgsssim_tablet_state {
   uint32_t image_size;
   int32_t queues; /* queues alive */
 };
-int32_t wgsssim_tablet_state(uint32_t index, struct wgsssim_tablet_state* state);
+int32_t wgsssim_get_tablet_state(uint32_t index, struct wgsssim_tablet_state* state);
 /* Copies the last image written to the tablet; returns its size. */
 uint32_t wgsssim_image(uint32_t index, uint8_t* buffer, uint32_t size);
 

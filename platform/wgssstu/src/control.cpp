@@ -90,7 +90,7 @@ CONTROL void wgsssim_clear_calls(void) {
   sim.calls.clear();
 }
 
-CONTROL int32_t wgsssim_tablet_state(uint32_t index, struct wgsssim_tablet_state* state) {
+CONTROL int32_t wgsssim_get_tablet_state(uint32_t index, struct wgsssim_tablet_state* state) {
   simulator& sim = simulator::instance();
   lock guard(sim.mutex);
   if (state == nullptr || index >= sim.devices.size()) return -1;

@@ -101,16 +101,18 @@ std::optional<std::vector<tablet_spec>> parse_tablets(const std::string& text) {
 }
 
 simulator& simulator::instance() {
-  static simulator* const sim = [] {
-    auto* s = new simulator;  // lives as long as the library: readers may still be waiting at exit
+  static simulator sim;
+  static const bool configured = [] {
     if (const char* text = std::getenv("WGSSSIM_TABLETS")) {
       auto specs = parse_tablets(text);
       if (!specs) std::fprintf(stderr, "wgsssim: WGSSSIM_TABLETS \"%s\" does not parse; no tablet is simulated\n", text);
-      s->configure(specs.value_or(std::vector<tablet_spec>{}));
+      std::lock_guard lock(sim.mutex);
+      sim.configure(specs.value_or(std::vector<tablet_spec>{}));
     }
-    return s;
+    return true;
   }();
-  return *sim;
+  (void)configured;
+  return sim;
 }
 
 std::optional<int32_t> simulator::enter(uint32_t offset) {

@@ -68,7 +68,7 @@ struct simulator {
   std::size_t reports_out = 0;  // reports read and not yet released
   wgss_handle next_handle = 0x1000;
 
-  // Configured from WGSSSIM_TABLETS when the library loads.
+  // Configured from WGSSSIM_TABLETS on first use.
   static simulator& instance();
 
   // Under the mutex: logs the call and answers a forced result, if any.

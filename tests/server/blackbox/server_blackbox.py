@@ -65,7 +65,13 @@ class Server:
         self.port = free_port()
         self.args = [str(self.port)] if args is None else args
         self.control = os.path.join(self.runtime, "padsim.sock")
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, VTPADSIM_CONTROL=self.control)
+        # The program prepares the PC at start and undoes it at the end: a home of its own keeps
+        # that away from the real user's Firefox profile, registry and certificates.
+        home = os.path.join(self.root, "home")
+        os.mkdir(home)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, VTPADSIM_CONTROL=self.control, HOME=home,
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"), APPDATA=os.path.join(home, "AppData"),
+                        VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
         self.process = None
 
     def start(self, wait=True):

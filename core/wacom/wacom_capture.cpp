@@ -1,0 +1,204 @@
+// Starting and stopping a capture, and the reader thread that turns the tablet's reports into
+// pad events.
+//
+// A reader is stopped cooperatively: its stop flag ends a read that waits (the library asks
+// the read predicate) and is tested before each read. A reader that delivers an event may be
+// held up by the pad (a hot-spot press waits for the pad's lock, which the request that stops
+// the capture can hold); it is then left to end on its own and joined, with its queue
+// released, at the next start, stop or close.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
+
+#include "pads/pad_events.hpp"
+#include "protocol/trace.hpp"
+#include "utilities/utf.hpp"
+#include "wacom/wacom_bridge.hpp"
+#include "wacom/wacom_reader.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+namespace {
+
+constexpr auto stop_wait = std::chrono::milliseconds(500);
+
+// The reader runs below normal priority, as pen input must never crowd out requests.
+void lower_priority() {
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, tid);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, tid, nice + 1);
+}
+
+}  // namespace
+
+thread_local wacom_bridge::reader_run* wacom_bridge::reader_run::current = nullptr;
+
+void wacom_bridge::set_pen_handlers() {
+  report_handlers_ = {};
+  report_handlers_[0] = &pen_handler_8;
+  report_handlers_[1] = &pen_handler_10;
+}
+
+int32_t wacom_bridge::start_capture() {
+  lock_type lock(mutex_);
+  if (reader_ != nullptr) return 0;
+  if (tablet_ == 0) return WGSS_NOT_CONNECTED;
+  reap_readers(lock, false);
+  set_pen_handlers();
+  // Each capture reads a queue of its own; the previous one is given back first.
+  if (queue_ != 0) call<wgss_queue_release_fn>(WGSS_QUEUE_RELEASE, queue_);
+  queue_ = 0;
+  call<wgss_tablet_create_queue_fn>(WGSS_TABLET_CREATE_QUEUE, tablet_, &queue_);
+  stop_event_ = true;
+  auto run = std::make_shared<reader_run>(this, queue_);
+  try {
+    run->thread = std::thread([this, run] { read_loop(run); });
+  } catch (const std::system_error&) {
+    return -2;
+  }
+  reader_ = run;
+  writing_to_client_allowed = true;
+  capture_stopped_ = false;
+  run->resume();
+  return call<wgss_tablet_byte_fn>(WGSS_TABLET_INKING, tablet_, uint8_t{1});
+}
+
+int32_t wacom_bridge::stop_capture() {
+  lock_type lock(mutex_);
+  call<wgss_tablet_fn>(WGSS_TABLET_RESET, tablet_);
+  const int32_t result = call<wgss_tablet_byte_fn>(WGSS_TABLET_INKING, tablet_, uint8_t{0});
+  const bool stopped = stop_reader(lock);
+  reap_readers(lock, false);
+  return stopped ? 0 : result;
+}
+
+bool wacom_bridge::stop_reader(lock_type& lock) {
+  if (!stop_event_ || reader_ == nullptr) return false;
+  writing_to_client_allowed = false;
+  capture_stopped_ = true;
+  std::shared_ptr<reader_run> run = std::move(reader_);
+  reader_ = nullptr;
+  stop_event_ = false;
+  run->stop = true;
+  lock.unlock();
+  const bool ended = run->wait_ended(stop_wait);
+  if (ended) run->thread.join();
+  lock.lock();
+  if (!ended) {
+    utilities::trace(L"WARNING: the Wacom reader did not end in time; it is joined once it has");
+    if (queue_ == run->queue) queue_ = 0;  // the queue goes with its reader
+    run->owns_queue = true;
+    stopping_.push_back(std::move(run));
+  }
+  return true;
+}
+
+void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
+  if (stopping_.empty()) return;
+  std::vector<std::shared_ptr<reader_run>> runs = std::move(stopping_);
+  stopping_.clear();
+  lock.unlock();
+  std::vector<std::shared_ptr<reader_run>> joined;
+  for (auto& run : runs) {
+    while (wait_for_all && !run->wait_ended(stop_wait))
+      utilities::trace(L"WARNING: waiting for a Wacom reader to end");
+    if (run->wait_ended(std::chrono::milliseconds(0))) {
+      run->thread.join();
+      joined.push_back(std::move(run));
+    }
+  }
+  lock.lock();
+  for (auto& run : runs)
+    if (run != nullptr) stopping_.push_back(std::move(run));
+  for (const auto& run : joined)
+    if (run->owns_queue && run->queue != 0) call<wgss_queue_release_fn>(WGSS_QUEUE_RELEASE, run->queue);
+}
+
+int32_t wacom_bridge::read_predicate(void*) {
+  const reader_run* run = reader_run::current;
+  return run != nullptr && run->stop ? 1 : 0;
+}
+
+void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
+  reader_run::current = run.get();
+  lower_priority();
+  run->wait_resumed();
+  int32_t result = 0;
+  try {
+    {
+      std::lock_guard lock(mutex_);
+      setup_screen_locked();
+      pressed_button_ = 0;
+      result = call<wgss_tablet_byte_fn>(WGSS_TABLET_MODE, tablet_, uint8_t{0});
+    }
+    while (!run->stop) {
+      uint8_t* report = nullptr;
+      uint32_t length = 0;
+      int32_t taken = 0;
+      const int32_t read = call<wgss_queue_read_fn>(WGSS_QUEUE_READ, run->queue, nullptr, &read_predicate, &report,
+                                                    &length, &taken);
+      if (read == WGSS_DEVICE_GONE) {
+        // Carries 12, not the pad's index: the pad does not take it for its own.
+        const int32_t value = WGSS_DEVICE_GONE;
+        if (!run->stop) deliver_one(0, &value, sizeof value);
+        result = read;
+        break;
+      }
+      if (read != 0) {
+        result = read;
+        break;
+      }
+      if (taken == 0) {
+        result = 0;
+        break;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        int32_t handled = 0, flag = 0;
+        result = call<wgss_dispatch_fn>(WGSS_DISPATCH, WGSS_HANDLER_TABLE_SIZE, report_handlers_.data(), nullptr,
+                                        report, length, &handled, &flag);
+      }
+      deliver(*run);
+      release(report);
+      std::this_thread::yield();
+    }
+  } catch (const std::exception& e) {
+    utilities::trace(L"EXCEPTION: in the Wacom reader, what: " + utilities::from_utf8(e.what()));
+  } catch (...) {
+    utilities::trace(L"EXCEPTION: in the Wacom reader");
+  }
+  run->exit_code = result;
+  reader_run::current = nullptr;
+  run->mark_ended();
+}
+
+// Events are handed to the pad outside the support's lock, one at a time, until the capture
+// is stopped.
+void wacom_bridge::deliver(reader_run& run) {
+  std::vector<pending_event> events = std::move(run.events);
+  run.events.clear();
+  for (const pending_event& event : events) {
+    if (run.stop) break;
+    deliver_one(event.type, event.data.data(), event.size);
+  }
+}
+
+void wacom_bridge::deliver_one(uint32_t type, const void* data, int32_t size) {
+  VTEventCallback callback = nullptr;
+  void* context = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    callback = event_callback_;
+    context = event_context_;
+  }
+  if (callback != nullptr) callback(type, data, size, context);
+}
+
+}  // namespace websocket::applications::vtpadserver

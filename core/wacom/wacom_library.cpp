@@ -1,0 +1,46 @@
+// Loading the Wacom library by name, and releasing what it hands out.
+#include <dlfcn.h>
+
+#include "protocol/trace.hpp"
+#include "wacom/wacom_bridge.hpp"
+
+namespace websocket::applications::vtpadserver {
+
+namespace {
+constexpr const char* library_name = "libwgssSTU.so";
+}
+
+bool wacom_bridge::load_library() {
+  void* module = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) return false;
+  auto get_table = reinterpret_cast<wgss_get_function_table_fn>(::dlsym(module, "WacomGSS_getFunctionTable"));
+  auto free_block = reinterpret_cast<wgss_free_fn>(::dlsym(module, "WacomGSS_free"));
+  void* table = nullptr;
+  const int32_t result = get_table == nullptr ? WGSS_FAILED : get_table(WGSS_FUNCTION_TABLE_SIZE, &table);
+  // Without its release function nothing the library hands out could be given back.
+  if (result != WGSS_OK || table == nullptr || free_block == nullptr) {
+    if (table != nullptr && free_block != nullptr) free_block(table);
+    utilities::trace(L"WARNING: the Wacom library could not be used");
+    ::dlclose(module);
+    return false;
+  }
+  library_ = module;
+  function_table_ = static_cast<void**>(table);
+  free_ = free_block;
+  return true;
+}
+
+void wacom_bridge::unload_library() {
+  if (library_ == nullptr) return;
+  free_(function_table_);
+  function_table_ = nullptr;
+  free_ = nullptr;
+  ::dlclose(library_);
+  library_ = nullptr;
+}
+
+void wacom_bridge::release(void* block) const {
+  if (block != nullptr && free_ != nullptr) free_(block);
+}
+
+}  // namespace websocket::applications::vtpadserver

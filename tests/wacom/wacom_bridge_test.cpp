@@ -1,0 +1,329 @@
+// The Wacom support on the simulated Wacom library: listing, opening, the signing screen, the
+// capture with its pen handling, stopping, the signature data and closing.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "resource_lookup.h"
+#include "wacom/wacom_bridge.hpp"
+#include "wacom_fixture.hpp"
+
+namespace wacom_test {
+namespace {
+
+namespace vt = websocket::applications::vtpadserver;
+using rectangle = vt::wacom_bridge::rectangle;
+
+constexpr uint32_t hot_spot = 1, point = 4;
+
+wgsssim_pen_sample down(uint16_t x, uint16_t y, uint16_t pressure = 500) { return {1, 1, pressure, x, y}; }
+wgsssim_pen_sample up(uint16_t x, uint16_t y) { return {1, 0, 0, x, y}; }
+
+wgsssim_tablet_state state_of(uint32_t index = 0) {
+  wgsssim_tablet_state state{};
+  EXPECT_EQ(wgsssim_get_tablet_state(index, &state), 0);
+  return state;
+}
+
+std::vector<uint8_t> image_of(uint32_t index = 0) {
+  std::vector<uint8_t> image(wgsssim_image(index, nullptr, 0));
+  wgsssim_image(index, image.data(), static_cast<uint32_t>(image.size()));
+  return image;
+}
+
+class WacomBridge : public WacomTest {
+ protected:
+  void TearDown() override {
+    bridge_.reset();
+    wgsssim_force_result(0, 0);
+    WacomTest::TearDown();
+  }
+
+  // A bridge with tablet 0 of `text` open.
+  void open(const std::string& text) {
+    tablets(text);
+    bridge_ = std::make_unique<vt::wacom_bridge>();
+    ASSERT_GT(bridge_->device_count(), 0);
+    ASSERT_EQ(bridge_->open(0), 0);
+    bridge_->set_event_callback(&event_recorder::callback, &events_);
+  }
+  // Starts a capture and waits until its reader has set the screen up.
+  void start() {
+    ASSERT_EQ(bridge_->start_capture(), 0);
+    pen({{1, 0, 0, 0, 0}});  // a hovering pen: read, handled, no event
+  }
+
+  std::vector<recorded_event> events_of(uint32_t type) {
+    std::vector<recorded_event> out;
+    for (auto& e : events_.take())
+      if (e.type == type) out.push_back(e);
+    return out;
+  }
+
+  event_recorder events_;
+  std::unique_ptr<vt::wacom_bridge> bridge_;
+};
+
+// A 640 by 480 tablet whose sensor units are display pixels.
+const std::string unit_tablet = "161:sensor_x=640,sensor_y=480";
+
+TEST_F(WacomBridge, WithoutTabletsOrWithoutATableNothingIsListed) {
+  bridge_ = std::make_unique<vt::wacom_bridge>();
+  EXPECT_TRUE(bridge_->library_loaded());
+  EXPECT_EQ(bridge_->device_count(), 0);
+  EXPECT_NE(bridge_->open(0), 0);
+  EXPECT_FALSE(bridge_->device_connected());
+  EXPECT_EQ(bridge_->close(), 1);
+  EXPECT_EQ(bridge_->start_capture(), 11);
+  EXPECT_EQ(bridge_->setup_screen(), 11);
+
+  tablets("161");
+  wgsssim_force_result(0, 7);  // the table cannot be had
+  bridge_ = std::make_unique<vt::wacom_bridge>();
+  EXPECT_FALSE(bridge_->library_loaded());
+  EXPECT_EQ(bridge_->device_count(), 0);
+}
+
+TEST_F(WacomBridge, OpenReadsTheTabletAndTheScreenFollowsTheProductId) {
+  struct model {
+    const char* tablets;
+    int32_t type_open, type_screen;
+    const wchar_t* firmware;
+    int32_t width, height, open_mode, screen, encoding;
+  };
+  const model models[] = {
+      {"161", 500, 500, L"1.5", 640, 480, -1, 136, 0x00},
+      {"162", 300, 300, L"1.2", 396, 100, -1, 135, 0x00},
+      {"163", 520, 520, L"2.1", 800, 480, 1, 137, 0x14},
+      {"163:encoding_support=0", 520, 520, L"2.1", 800, 480, 1, 137, 0x04},
+      {"164", 300, 430, L"1.8", 320, 200, 3, 138, 0x00},
+      {"200:encoding=4", 300, 300, L"1.0", 640, 480, -1, 0, 0x02},
+  };
+  for (const model& m : models) {
+    SCOPED_TRACE(m.tablets);
+    open(m.tablets);
+    EXPECT_EQ(bridge_->pad_type(), m.type_open);
+    EXPECT_EQ(bridge_->firmware(), m.firmware);
+    EXPECT_EQ(bridge_->display_width(), m.width);
+    EXPECT_EQ(bridge_->display_height(), m.height);
+    EXPECT_EQ(state_of().mode, m.open_mode);
+
+    EXPECT_EQ(bridge_->setup_screen(), 0);
+    EXPECT_EQ(bridge_->pad_type(), m.type_screen);
+    const auto state = state_of();
+    EXPECT_EQ(state.inking, 1);
+    if (m.screen == 0) {
+      EXPECT_EQ(state.images_written, 0);
+    } else {
+      const auto resource = resources::find_rcdata(nullptr, m.screen);
+      ASSERT_FALSE(resource.empty());
+      EXPECT_EQ(image_of(), std::vector<uint8_t>(resource.begin(), resource.end()));
+      EXPECT_EQ(state.image_mode, m.encoding);
+    }
+    EXPECT_EQ(bridge_->close(), 0);
+  }
+}
+
+TEST_F(WacomBridge, ButtonsAndPenAreaLieWhereTheScreenDrawsThem) {
+  open("161");
+  ASSERT_EQ(bridge_->setup_screen(), 0);
+  EXPECT_EQ(bridge_->button_areas(),
+            (std::array<rectangle, 3>{rectangle{0, 411, 214, 480}, {214, 411, 426, 480}, {427, 411, 639, 480}}));
+  EXPECT_EQ(rectangle(std::to_array(state_of().pen_area)), (rectangle{0, 0, 639, 411}));
+  EXPECT_FLOAT_EQ(bridge_->x_factor(), 640.0f / 9600.0f);
+  bridge_.reset();
+
+  open("162");
+  ASSERT_EQ(bridge_->setup_screen(), 0);
+  EXPECT_EQ(bridge_->button_areas(),
+            (std::array<rectangle, 3>{rectangle{297, 0, 396, 34}, {297, 34, 396, 67}, {297, 67, 396, 100}}));
+  EXPECT_EQ(rectangle(std::to_array(state_of().pen_area)), (rectangle{0, 0, 297, 100}));
+}
+
+TEST_F(WacomBridge, TwoTabletsAreListedAndTheFirstIsOpened) {
+  open("161;163");
+  EXPECT_EQ(bridge_->device_count(), 2);  // listing again gives the earlier list back
+  EXPECT_EQ(bridge_->open(1), 0);         // a tablet is connected already
+  EXPECT_EQ(state_of(0).attached, 1);
+  EXPECT_EQ(state_of(1).attached, 0);
+}
+
+TEST_F(WacomBridge, AFailedAttachLeavesNoTabletConnected) {
+  tablets("161");
+  bridge_ = std::make_unique<vt::wacom_bridge>();
+  ASSERT_EQ(bridge_->device_count(), 1);
+  wgsssim_force_result(WGSS_TABLET_ATTACH, 9);
+  EXPECT_EQ(bridge_->open(0), 9);
+  EXPECT_FALSE(bridge_->device_connected());
+  wgsssim_force_result(WGSS_TABLET_ATTACH, 0);
+  EXPECT_EQ(bridge_->open(0), 0);
+  EXPECT_TRUE(bridge_->device_connected());
+}
+
+TEST_F(WacomBridge, StrokesBecomePointEventsThatBeginAtZeroAndEndAtOne) {
+  for (uint32_t size : {8u, 10u}) {
+    SCOPED_TRACE(size);
+    open(unit_tablet);
+    start();
+    pen({{0, 0, 0, 50, 50},  // out of range
+         {1, 0, 0, 60, 50},  // hovering
+         down(100, 100, 300), down(110, 105, 400), up(120, 110), {1, 0, 0, 130, 110}},
+        size);
+    const auto points = events_of(point);
+    ASSERT_EQ(points.size(), 3u);
+    const std::vector<std::array<int32_t, 3>> expected{{100, 100, 0}, {110, 105, 400}, {120, 110, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ((std::array<int32_t, 3>{points[i].values[0], points[i].values[1], points[i].values[2]}), expected[i]);
+      if (i > 0) {
+        EXPECT_GE(points[i].values[3] - points[i - 1].values[3], 0);
+      }
+    }
+    EXPECT_EQ(bridge_->stop_capture(), 0);
+    bridge_.reset();
+  }
+}
+
+TEST_F(WacomBridge, AButtonIsPressedOnlyWhenThePenGoesDownAndUpOnIt) {
+  struct press {
+    wgsssim_pen_sample down, up;
+    std::vector<int32_t> hot_spots;
+  };
+  const press presses[] = {
+      {down(100, 440), up(100, 440), {1}}, {down(320, 440), up(330, 450), {2}}, {down(530, 440), up(530, 440), {3}},
+      {down(100, 440), up(320, 440), {}},  {down(300, 200), up(100, 440), {}},
+  };
+  open(unit_tablet);
+  start();
+  for (const press& p : presses) {
+    pen({p.down, p.up});
+    std::vector<int32_t> raised;
+    for (const auto& e : events_of(hot_spot)) raised.push_back(e.values.at(0));
+    EXPECT_EQ(raised, p.hot_spots) << p.down.x << "," << p.down.y << " -> " << p.up.x << "," << p.up.y;
+  }
+  // On a button's edge the point belongs to no button and is sent.
+  pen({down(214, 440), up(214, 440)});
+  const auto events = events_.take();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].type, point);
+  EXPECT_EQ(events[0].values[0], 214);
+}
+
+TEST_F(WacomBridge, CaptureStartsOnceStopsAndStartsAgain) {
+  open(unit_tablet);
+  start();
+  int32_t size = 0;
+  EXPECT_EQ(bridge_->sign_data(nullptr, &size), -85);  // not during a capture
+  EXPECT_TRUE(bridge_->capturing());
+  EXPECT_EQ(bridge_->start_capture(), 0);
+  EXPECT_EQ(state_of().queues, 1);
+
+  EXPECT_EQ(bridge_->stop_capture(), 0);
+  EXPECT_FALSE(bridge_->capturing());
+  start();  // a new queue in place of the old one
+  EXPECT_EQ(state_of().queues, 1);
+  pen({down(100, 100)});
+  EXPECT_EQ(events_of(point).size(), 1u);
+  EXPECT_EQ(bridge_->stop_capture(), 0);
+}
+
+TEST_F(WacomBridge, AReaderThatEndedOnItsOwnKeepsItsHandlesUntilStopped) {
+  open(unit_tablet);
+  wgsssim_force_result(WGSS_QUEUE_READ, 5);
+  ASSERT_EQ(bridge_->start_capture(), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto read_once = [] {
+    const auto made = calls();
+    return std::find(made.begin(), made.end(), WGSS_QUEUE_READ) != made.end();
+  };
+  while (std::chrono::steady_clock::now() < deadline && !read_once())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  wgsssim_force_result(WGSS_QUEUE_READ, 0);
+
+  EXPECT_TRUE(bridge_->capturing());
+  const int32_t images = state_of().images_written;
+  EXPECT_EQ(bridge_->setup_screen(), 0);  // a retry redraws
+  EXPECT_EQ(state_of().images_written, images + 1);
+  wgsssim_clear_calls();
+  EXPECT_EQ(bridge_->start_capture(), 0);  // and starts nothing
+  const auto made = calls();
+  EXPECT_EQ(std::count(made.begin(), made.end(), WGSS_TABLET_CREATE_QUEUE), 0);
+
+  EXPECT_EQ(bridge_->stop_capture(), 0);
+  EXPECT_FALSE(bridge_->capturing());
+  start();
+  pen({down(100, 100)});
+  EXPECT_EQ(events_of(point).size(), 1u);
+}
+
+TEST_F(WacomBridge, StopDoesNotWaitForAReaderThatThePadHoldsUp) {
+  open(unit_tablet);
+  start();
+  // The pad's own lock, held by the request that stops the capture while the reader waits
+  // for it to report a button.
+  static std::mutex pad_lock;
+  static std::atomic<bool> waiting{false};
+  bridge_->set_event_callback(
+      [](uint32_t, const void*, int32_t, void*) {
+        waiting = true;
+        std::lock_guard lock(pad_lock);
+      },
+      nullptr);
+  {
+    std::lock_guard request(pad_lock);
+    ASSERT_EQ(wgsssim_pen(0, std::vector{down(100, 440), up(100, 440)}.data(), 2, 8), 0);
+    while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(bridge_->stop_capture(), 0);
+    EXPECT_FALSE(bridge_->capturing());
+  }
+  EXPECT_EQ(bridge_->close(), 0);  // waits for the held-up reader and gives its queue back
+  EXPECT_EQ(state_of().queues, 0);
+}
+
+TEST_F(WacomBridge, CloseStopsTheCaptureAndGivesEverythingBack) {
+  open(unit_tablet);
+  start();
+  wgsssim_clear_calls();
+  EXPECT_EQ(bridge_->close(), 0);
+  const auto made = calls();
+  const std::vector<uint32_t> tail{WGSS_TABLET_INKING, WGSS_TABLET_RESET, WGSS_QUEUE_RELEASE, WGSS_TABLET_DISCONNECT,
+                                   WGSS_TABLET_DESTROY};
+  ASSERT_GE(made.size(), tail.size());
+  EXPECT_EQ(std::vector<uint32_t>(made.end() - static_cast<std::ptrdiff_t>(tail.size()), made.end()), tail);
+  EXPECT_FALSE(bridge_->device_connected());
+  EXPECT_EQ(state_of().attached, 0);
+  EXPECT_EQ(state_of().queues, 0);
+  EXPECT_EQ(bridge_->close(), 1);
+  EXPECT_EQ(bridge_->pad_type(), 300);
+}
+
+TEST_F(WacomBridge, SignDataHasNoPointsAndTakesTheTabletsDefaults) {
+  open("161:report_rate=0,resolution=0");
+  EXPECT_EQ(bridge_->report_rate(), 0);
+  int32_t size = 0;
+  start();
+  EXPECT_EQ(bridge_->report_rate(), 200);
+  ASSERT_EQ(bridge_->stop_capture(), 0);
+  EXPECT_EQ(bridge_->sign_data(nullptr, &size), -85);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(bridge_->sign_data(nullptr, nullptr), -1);
+
+  ISignatureUtilsLib* utils = bridge_->signature_utils();
+  ASSERT_NE(utils, nullptr);
+  double value = 0;
+  LONG model = 0;
+  EXPECT_EQ(utils->get_SampleRate(&value), S_OK);
+  EXPECT_EQ(value, 200.0);
+  EXPECT_EQ(utils->get_SensorXResolution(&value), S_OK);
+  EXPECT_EQ(value, 2540.0);
+  EXPECT_EQ(utils->get_SensorYResolution(&value), S_OK);
+  EXPECT_EQ(value, 2540.0);
+  EXPECT_EQ(utils->get_SensorWidth(&value), S_OK);
+  EXPECT_EQ(value, 9600.0);
+  EXPECT_EQ(utils->get_ModelType(&model), S_OK);
+  EXPECT_EQ(model, 23);
+}
+
+}  // namespace
+}  // namespace wacom_test

@@ -1,0 +1,135 @@
+// A page's session when the only pad is a simulated Wacom tablet: the search finds no pad of the
+// maker's driver but the tablet, and open, signing and close go through the Wacom support
+// that the core installs at start-up.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "device/device_facade.hpp"
+#include "device/wacom_support.hpp"
+#include "recording_server.hpp"
+#include "session/session.hpp"
+#include "vtpadsim_control.h"
+#include "wacom/wacom_bridge.hpp"
+#include "wacom_fixture.hpp"
+
+namespace wacom_test {
+namespace {
+
+namespace vt = websocket::applications::vtpadserver;
+
+class WacomSession : public WacomTest {
+ protected:
+  void SetUp() override {
+    WacomTest::SetUp();
+    std::filesystem::create_directories(config_folder_);
+    ::setenv("PROGRAMDATA", config_folder_.c_str(), 1);
+    ::setenv("APPDATA", config_folder_.c_str(), 1);
+    vtpadsim_reset();
+    ASSERT_EQ(vtpadsim_configure_json(R"({"pads":[]})"), 0);  // no pad of the maker's driver
+  }
+  void TearDown() override {
+    session_.reset();
+    vt::release_wacom_support();
+    vtpadsim_reset();
+    std::filesystem::remove_all(config_folder_);
+    WacomTest::TearDown();
+  }
+
+  tptree ask(const std::string& cmd, const std::string& params = "") {
+    server_.clear();
+    session_->from_client(vtpad_test::text_frame(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")" + cmd +
+                                                 "\"" + params + "}"));
+    if (server_.count() == 0) {
+      ADD_FAILURE() << "no answer to " << cmd;
+      return tptree();
+    }
+    return server_.last();
+  }
+  static int code(const tptree& response) {
+    return std::stoi(response.get<std::wstring>(L"TOKEN_PARAM_RETURN_CODE", L"9999"));
+  }
+  static std::wstring text(const tptree& tree, const std::wstring& path) {
+    return tree.get<std::wstring>(path, L"<none>");
+  }
+  // What the session sent while the reader handled these samples.
+  std::vector<tptree> sent_for(const std::vector<wgsssim_pen_sample>& samples) {
+    server_.clear();
+    pen(samples);
+    std::vector<tptree> sent;
+    for (std::size_t i = 0; i < server_.count(); ++i) sent.push_back(server_.message(i));
+    return sent;
+  }
+
+  const std::filesystem::path config_folder_ =
+      std::filesystem::temp_directory_path() / ("vtpad-wacom-" + std::to_string(::getpid()));
+  vtpad_test::recording_server server_;
+  HINSTANCE module_ = nullptr;
+  vt::session* slot_ = nullptr;
+  std::unique_ptr<vt::session> session_ = std::make_unique<vt::session>(&server_, &module_, &slot_);
+};
+
+TEST_F(WacomSession, NoTabletAndNoPadLeavesNoSupportBehind) {
+  const tptree found = ask("TOKEN_CMD_SEARCH_FOR_PADS");
+  EXPECT_EQ(code(found), 0);
+  EXPECT_EQ(found.get_child(L"TOKEN_PARAM_CONNECTED_PADS", tptree()).size(), 0u);
+  EXPECT_FALSE(vt::wacom_mode());
+}
+
+TEST_F(WacomSession, TabletIsFoundOpenedSignedOnAndClosed) {
+  tablets("161:sensor_x=6400,sensor_y=4800;163");
+  const tptree found = ask("TOKEN_CMD_SEARCH_FOR_PADS");
+  ASSERT_EQ(code(found), 0);
+  ASSERT_TRUE(vt::wacom_mode());
+  ASSERT_NE(dynamic_cast<vt::wacom_bridge*>(vt::wacom_bridge_instance()), nullptr) << "installed at start-up";
+  const auto& pads = found.get_child(L"TOKEN_PARAM_CONNECTED_PADS");
+  ASSERT_EQ(pads.size(), 1u);
+  const tptree& pad = pads.begin()->second;
+  EXPECT_EQ(text(pad, L"TOKEN_PARAM_PAD_TYPE"), L"500");
+  EXPECT_EQ(text(pad, L"TOKEN_PARAM_PAD_FIRMWARE_VERSION"), L"1.5");
+  EXPECT_EQ(text(pad, L"TOKEN_PARAM_PAD_SERIAL_NUMBER"), L"0000000000");
+
+  const tptree opened = ask("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")");
+  ASSERT_EQ(code(opened), 0);
+  EXPECT_EQ(text(opened, L"TOKEN_PARAM_PAD_DISPLAY_WIDTH"), L"640");
+  EXPECT_EQ(text(opened, L"TOKEN_PARAM_PAD_DISPLAY_HEIGHT"), L"480");
+  EXPECT_EQ(text(opened, L"TOKEN_PARAM_PAD_SAMPLING_RATE"), L"200");
+
+  ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START", R"(,"TOKEN_PARAM_PAD_ENCRYPTION":"false")")), 0);
+  EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_SIGN_DATA")), -85);  // during the capture
+
+  // A stroke, in sensor units; the page gets display pixels times three.
+  const auto stroke = sent_for({{1, 1, 300, 1000, 2000}, {1, 1, 400, 1010, 2020}, {1, 0, 0, 1020, 2040}});
+  ASSERT_EQ(stroke.size(), 3u);
+  const auto page = [](int32_t v) { return std::to_wstring(static_cast<int32_t>(static_cast<float>(v * 3) * 0.1f)); };
+  const std::wstring pressures[] = {L"0", L"1", L"1"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(text(stroke[i], L"TOKEN_CMD"), L"TOKEN_CMD_SIGNATURE_POINT");
+    EXPECT_EQ(text(stroke[i], L"TOKEN_PARAM_POINT.x"), page(1000 + 10 * static_cast<int32_t>(i)));
+    EXPECT_EQ(text(stroke[i], L"TOKEN_PARAM_POINT.y"), page(2000 + 20 * static_cast<int32_t>(i)));
+    EXPECT_EQ(text(stroke[i], L"TOKEN_PARAM_POINT.p"), pressures[i]);
+  }
+
+  // The screen's three buttons: OK, retry, cancel from left to right along the bottom.
+  const std::pair<uint16_t, const wchar_t*> buttons[] = {
+      {1000, L"TOKEN_CMD_SIGNATURE_CONFIRM"}, {3200, L"TOKEN_CMD_SIGNATURE_RETRY"}, {5300, L"TOKEN_CMD_SIGNATURE_CANCEL"}};
+  for (const auto& [x, event] : buttons) {
+    const auto sent = sent_for({{1, 1, 500, x, 4400}, {1, 0, 0, x, 4400}});
+    ASSERT_EQ(sent.size(), 1u) << x;
+    EXPECT_EQ(text(sent[0], L"TOKEN_CMD"), event);
+  }
+  wgsssim_tablet_state state{};
+  ASSERT_EQ(wgsssim_get_tablet_state(0, &state), 0);
+  EXPECT_EQ(state.image_size, 38400u);
+
+  EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_STOP")), 0);
+  EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_SIGN_DATA")), -85);  // no points reach the signature data
+  EXPECT_EQ(code(ask("TOKEN_CMD_CLOSE_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")")), 0);
+  EXPECT_FALSE(vt::wacom_mode());
+  ASSERT_EQ(wgsssim_get_tablet_state(0, &state), 0);
+  EXPECT_EQ(state.attached, 0);
+}
+
+}  // namespace
+}  // namespace wacom_test
