@@ -10,8 +10,17 @@
 namespace websocket::applications::vtpadserver {
 namespace {
 
-std::mutex factory_mutex;
-wacom_support_factory installed_factory;
+// Function-local, so that a factory installed by another file's start-up code finds the slot
+// made, whatever order the program initialises its files in.
+struct factory_slot {
+  std::mutex mutex;
+  wacom_support_factory factory;
+};
+
+factory_slot& installed() {
+  static factory_slot slot;
+  return slot;
+}
 
 // Read by pad events on the driver's threads while the request thread may end Wacom mode.
 std::atomic<wacom_support*> instance{nullptr};
@@ -29,8 +38,8 @@ void destroy_wacom_support() {
 }  // namespace detail
 
 void set_wacom_support_factory(wacom_support_factory factory) {
-  std::lock_guard lock(factory_mutex);
-  installed_factory = std::move(factory);
+  std::lock_guard lock(installed().mutex);
+  installed().factory = std::move(factory);
 }
 
 wacom_support* wacom_bridge_instance() { return instance.load(); }
@@ -39,8 +48,8 @@ bool wacom_create() {
   if (instance.load() != nullptr) return true;
   wacom_support_factory factory;
   {
-    std::lock_guard lock(factory_mutex);
-    factory = installed_factory;
+    std::lock_guard lock(installed().mutex);
+    factory = installed().factory;
   }
   if (!factory) return false;
   try {

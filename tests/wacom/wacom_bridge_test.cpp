@@ -263,7 +263,8 @@ TEST_F(WacomBridge, StopDoesNotWaitForAReaderThatThePadHoldsUp) {
   // The pad's own lock, held by the request that stops the capture while the reader waits
   // for it to report a button.
   static std::mutex pad_lock;
-  static std::atomic<bool> waiting{false};
+  static std::atomic<bool> waiting;
+  waiting = false;
   bridge_->set_event_callback(
       [](uint32_t, const void*, int32_t, void*) {
         waiting = true;

@@ -71,7 +71,8 @@ TEST_F(WacomSimulator, AWaitingReadEndsOnThePredicateOrWhenTheTabletIsGone) {
   ASSERT_EQ(entry<wgss_tablet_attach_fn>(WGSS_TABLET_ATTACH)(tablet, connection), 0);
   ASSERT_EQ(entry<wgss_tablet_create_queue_fn>(WGSS_TABLET_CREATE_QUEUE)(tablet, &queue), 0);
 
-  static std::atomic<int> asked{0};
+  static std::atomic<int> asked;
+  asked = 0;
   const wgss_read_predicate third_time = [](void*) -> int32_t { return ++asked >= 3 ? 1 : 0; };
   uint8_t* report = nullptr;
   uint32_t length = 0;
