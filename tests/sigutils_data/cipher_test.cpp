@@ -8,7 +8,7 @@
 #include "data/z_compression.h"
 #include "support.h"
 
-using namespace sigdata_test;
+using namespace sigutils_test;
 
 TEST(SigDataCipher, BlowfishPublishedVectors) {
   // Key, plaintext and ciphertext as big-endian hex, as the published vectors list them.
@@ -24,7 +24,7 @@ TEST(SigDataCipher, BlowfishPublishedVectors) {
   };
   for (const auto& v : vectors) {
     CBlowfish cipher;
-    cipher.Initialize(hex_bytes(v.key));
+    cipher.Initialize(hex(v.key));
     uint32_t left = v.left, right = v.right;
     cipher.Encrypt(left, right);
     EXPECT_EQ(left, v.cipher_left) << v.key;

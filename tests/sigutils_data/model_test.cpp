@@ -9,7 +9,7 @@
 #include "data/windows_1252.h"
 #include "support.h"
 
-using namespace sigdata_test;
+using namespace sigutils_test;
 
 namespace {
 

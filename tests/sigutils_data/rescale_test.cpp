@@ -3,7 +3,7 @@
 #include "data/signature_data.h"
 #include "support.h"
 
-using namespace sigdata_test;
+using namespace sigutils_test;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "data/signature_data.h"
 #include "support.h"
 
-using namespace sigdata_test;
+using namespace sigutils_test;
 
 namespace {
 
@@ -54,11 +54,11 @@ TEST_F(SigDataWriter, KnownSignatureGivesKnownBytes) {
   const auto bytes = to_vector(out);
   ASSERT_GT(bytes.size(), kSignDataHeaderSize);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + kSignDataHeaderSize),
-            hex_bytes("0a000000 01000000 1700 0802 e803 e803 d007 e803 0400 0100 0200 0004"));
+            hex("0a000000 01000000 1700 0802 e803 e803 d007 e803 0400 0100 0200 0004"));
   EXPECT_EQ((bytes.size() - kSignDataHeaderSize) % 8, 0u);
 
   const Unpacked u = unpack(out);
-  EXPECT_EQ(u.plain, hex_bytes("0a000000 15000000 00000000 00000000 0f000000 19000000 00000000 08000000 "
+  EXPECT_EQ(u.plain, hex("0a000000 15000000 00000000 00000000 0f000000 19000000 00000000 08000000 "
                                "14000000 1e000000 e8030000 0c000000 01000000 00000000"));
 
   std::vector<uint8_t> deciphered;

@@ -7,7 +7,7 @@
 #include "data/z_compression.h"
 #include "support.h"
 
-using namespace sigdata_test;
+using namespace sigutils_test;
 
 namespace {
 

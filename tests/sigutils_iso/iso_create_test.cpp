@@ -2,7 +2,7 @@
 // data, and the refusals.
 #include "support.h"
 
-using namespace sigiso_test;
+using namespace sigutils_test;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "iso/iso_vendor_block.h"
 #include "support.h"
 
-using namespace sigiso_test;
+using namespace sigutils_test;
 
 namespace {
 

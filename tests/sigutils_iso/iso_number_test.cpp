@@ -7,7 +7,7 @@
 #include "iso/iso_number.h"
 #include "support.h"
 
-using namespace sigiso_test;
+using namespace sigutils_test;
 
 TEST(SigIsoFloat16, EncodesAndDecodesKnownValues) {
   const struct {

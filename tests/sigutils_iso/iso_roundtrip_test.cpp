@@ -4,7 +4,7 @@
 
 #include "support.h"
 
-using namespace sigiso_test;
+using namespace sigutils_test;
 
 namespace {
 

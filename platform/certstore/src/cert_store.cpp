@@ -1,12 +1,8 @@
 // Stores and certificate contexts over folders of PEM files. A store reads its folder once,
 // when it is opened; a context points into that snapshot.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +13,7 @@
 
 #include "pem_blocks.hpp"
 #include "store_folder.hpp"
+#include "system_files.h"
 #include "win_certstore.h"
 #include "win_last_error.h"
 
@@ -61,28 +58,6 @@ bool read_file(const std::filesystem::path& path, std::string& text) {
   return !in.bad();
 }
 
-// Replaces the file through a new one beside it, so a failure leaves the old file whole.
-bool write_file(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool complete = written == text.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!complete || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 std::vector<certificate_entry> load_folder(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
@@ -113,7 +88,7 @@ bool remove_from_file(const certificate_entry& entry) {
     std::error_code ec;
     return std::filesystem::remove(entry.file, ec);
   }
-  return write_file(entry.file, text);
+  return vtpad_files::replace_file(entry.file, text, 0644);
 }
 
 }  // namespace

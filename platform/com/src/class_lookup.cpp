@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "system_utf8.h"
 #include "win_com.h"
 #include "win_registry.h"
 
@@ -27,31 +28,6 @@ std::mutex& libraries_lock() {
 std::vector<loaded_library>& libraries() {
   static std::vector<loaded_library> loaded;
   return loaded;
-}
-
-std::string utf16_to_utf8(const std::u16string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // The default text value of a key, without its terminating zeros.
@@ -82,7 +58,7 @@ std::optional<std::string> inproc_server(REFCLSID rclsid) {
   auto path = default_text(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + clsid + L"\\InprocServer32");
   if (!path) path = default_text(HKEY_CLASSES_ROOT, L"CLSID\\" + clsid + L"\\InprocServer32");
   if (!path || path->empty()) return std::nullopt;
-  return utf16_to_utf8(*path);
+  return vtpad_utf8::utf16_to_utf8(*path);
 }
 
 HRESULT load_library(const std::string& path, LPFNGETCLASSOBJECT* get_class_object) {

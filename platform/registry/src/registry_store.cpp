@@ -5,12 +5,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+
+#include "system_files.h"
 
 namespace vtpad_registry {
 
@@ -60,26 +61,9 @@ std::optional<registry_node> load(const std::filesystem::path& file) {
   return read_tree(text.str());
 }
 
+// Owner-only, like the lock file: the registry belongs to one user.
 bool save(const std::filesystem::path& file, const registry_node& root) {
-  const std::string text = write_tree(root);
-  std::filesystem::path temporary = file;
-  temporary += ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool complete = written == text.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!complete || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return vtpad_files::replace_file(file, write_tree(root), 0600);
 }
 
 }  // namespace

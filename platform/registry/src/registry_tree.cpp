@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "system_utf8.h"
+
 namespace vtpad_registry {
 
 std::wstring fold_name(std::wstring_view name) {
@@ -38,27 +40,9 @@ registry_node& registry_node::create(const key_path& path, bool* created) {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string escape(std::wstring_view name) {
   std::string utf8;
-  for (wchar_t c : name) append_utf8(utf8, static_cast<char32_t>(c));
+  for (wchar_t c : name) vtpad_utf8::append_utf8(utf8, static_cast<char32_t>(c));
   std::string out;
   for (unsigned char c : utf8) {
     if (c <= 0x20 || c == '%' || c == '\\' || c == 0x7F) {

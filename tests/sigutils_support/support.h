@@ -1,21 +1,24 @@
-// Helpers shared by the ISO record tests: byte vectors, buffers, records built through the
-// record's own interface, and checks of thrown CVTErrors.
-#ifndef VTPAD_TESTS_SIGUTILS_ISO_SUPPORT_H
-#define VTPAD_TESTS_SIGUTILS_ISO_SUPPORT_H
+// Helpers shared by the signature data and ISO record tests: byte vectors and buffers,
+// SignData built by hand and unpacked again, records built through the record's own
+// interface, and checks of thrown CVTErrors.
+#ifndef VTPAD_TESTS_SIGUTILS_SUPPORT_H
+#define VTPAD_TESTS_SIGUTILS_SUPPORT_H
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/byte_buffer.h"
+#include "data/raw_data.h"
 #include "data/signature_data.h"
 #include "iso/iso_hresults.h"
 #include "iso/iso_record.h"
 
-namespace sigiso_test {
+namespace sigutils_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -27,6 +30,20 @@ Bytes concat(std::initializer_list<Bytes> parts);
 CByteBuffer to_buffer(const Bytes& bytes);
 Bytes to_vector(const CByteBuffer& buffer);
 
+// A payload of 32-bit little-endian words.
+Bytes words(const std::vector<int32_t>& values);
+
+// SignData with the given header (type, counts, interval, flags ...) and a plain payload.
+Bytes plain_signdata(const SignDataHeader& header, const Bytes& payload);
+
+struct Unpacked {
+  SignDataHeader header;
+  Bytes plain;
+};
+// Undoes cipher and compression of what the writer produced.
+Unpacked unpack(const CByteBuffer& sign_data);
+
+// The model's points as (x, y, p, t) tuples for readable comparisons.
 struct Point {
   double x, y, p;
   int32_t t;
@@ -44,6 +61,7 @@ struct Sample {
 CIsoRecord make_record(int32_t width, int32_t height, int32_t fmax, const std::vector<Sample>& samples);
 Bytes write_record(const CIsoRecord& record, const CByteBuffer* custom = nullptr, int32_t blocks = 0);
 
+// Runs the action and reports whether it threw a CVTError with this HRESULT and parameter name.
 template <typename Action>
 ::testing::AssertionResult throws_vt_error(Action&& action, HRESULT hr, const std::wstring& name = {}) {
   try {
@@ -55,6 +73,6 @@ template <typename Action>
   return ::testing::AssertionFailure() << "nothing thrown";
 }
 
-}  // namespace sigiso_test
+}  // namespace sigutils_test
 
 #endif

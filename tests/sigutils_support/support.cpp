@@ -1,10 +1,16 @@
 #include "support.h"
 
+#include <zlib.h>
+
 #include <cctype>
 #include <ostream>
 #include <stdexcept>
 
-namespace sigiso_test {
+#include "data/little_endian.h"
+#include "data/payload_cipher.h"
+#include "data/z_compression.h"
+
+namespace sigutils_test {
 
 Bytes hex(std::string_view digits) {
   Bytes bytes;
@@ -43,6 +49,32 @@ CByteBuffer to_buffer(const Bytes& bytes) {
 }
 
 Bytes to_vector(const CByteBuffer& buffer) { return {buffer.Bytes().begin(), buffer.Bytes().end()}; }
+
+Bytes words(const std::vector<int32_t>& values) {
+  Bytes bytes(values.size() * 4);
+  for (std::size_t i = 0; i < values.size(); ++i) utilities::store_le32(&bytes[4 * i], values[i]);
+  return bytes;
+}
+
+Bytes plain_signdata(const SignDataHeader& header, const Bytes& payload) {
+  Bytes bytes(kSignDataHeaderSize);
+  header.Write(bytes.data());
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return bytes;
+}
+
+Unpacked unpack(const CByteBuffer& sign_data) {
+  const auto bytes = sign_data.Bytes();
+  if (bytes.size() < kSignDataHeaderSize) throw std::runtime_error("no header");
+  Unpacked result{SignDataHeader::Read(bytes.data()), {}};
+  std::vector<uint8_t> deciphered;
+  if (DecipherPayload(bytes.subspan(kSignDataHeaderSize), deciphered) != S_OK) throw std::runtime_error("cipher");
+  CZCompression zlib;
+  if (zlib.Uncompress(result.plain, deciphered.data(), static_cast<uint32_t>(deciphered.size())) != Z_OK) {
+    throw std::runtime_error("inflate");
+  }
+  return result;
+}
 
 std::ostream& operator<<(std::ostream& out, const Point& p) {
   return out << '(' << p.x << ", " << p.y << ", " << p.p << ", " << p.t << ')';
@@ -89,4 +121,4 @@ Bytes write_record(const CIsoRecord& record, const CByteBuffer* custom, int32_t 
   return to_vector(out);
 }
 
-}  // namespace sigiso_test
+}  // namespace sigutils_test

@@ -1,0 +1,17 @@
+/* Replacing a file's contents so that readers see either the old file or the new one. */
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+
+namespace vtpad_files {
+
+// Writes a new file beside `path` (named after it and this process, so that processes do not
+// clobber each other's half-written copies), syncs it and renames it over `path`. A failure
+// removes the new file and leaves the old one whole. The result carries `mode` (less the
+// umask), not the old file's permissions, since it is a new file.
+bool replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode);
+
+}  // namespace vtpad_files

@@ -1,0 +1,102 @@
+// The encoder and the file replacement serve several libraries, each of which relies on the
+// exact behaviour it had when it carried its own copy.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "system_files.h"
+#include "system_utf8.h"
+
+namespace {
+
+std::string encoded(char32_t c) {
+  std::string out;
+  vtpad_utf8::append_utf8(out, c);
+  return out;
+}
+
+TEST(PlatformSystemUtf8, EachLengthAndSurrogatesEncodedAsTheyStand) {
+  EXPECT_EQ(encoded(U'A'), "A");
+  EXPECT_EQ(encoded(0x7F), "\x7F");
+  EXPECT_EQ(encoded(0x80), "\xC2\x80");
+  EXPECT_EQ(encoded(0x7FF), "\xDF\xBF");
+  EXPECT_EQ(encoded(0x800), "\xE0\xA0\x80");
+  EXPECT_EQ(encoded(0xFFFF), "\xEF\xBF\xBF");
+  EXPECT_EQ(encoded(0x10000), "\xF0\x90\x80\x80");
+  EXPECT_EQ(encoded(0x10FFFF), "\xF4\x8F\xBF\xBF");
+  // The registry's escaping must give back every unit of a name, valid or not.
+  EXPECT_EQ(encoded(0xD800), "\xED\xA0\x80");
+}
+
+TEST(PlatformSystemUtf8, Utf16PairsJoinAndLoneSurrogatesStay) {
+  EXPECT_EQ(vtpad_utf8::utf16_to_utf8(u"a\u00E9\u20AC"), "a\xC3\xA9\xE2\x82\xAC");
+  EXPECT_EQ(vtpad_utf8::utf16_to_utf8(u"\xD83D\xDE00!"), "\xF0\x9F\x98\x80!");
+  EXPECT_EQ(vtpad_utf8::utf16_to_utf8(u"x\xD83D"), "x\xED\xA0\xBD");
+  // A low surrogate before a high one is no pair.
+  EXPECT_EQ(vtpad_utf8::utf16_to_utf8(u"\xDE00\xD83D"), "\xED\xB8\x80\xED\xA0\xBD");
+  EXPECT_EQ(vtpad_utf8::utf16_to_utf8(u""), "");
+}
+
+class PlatformSystemReplaceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vtpad-replace-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    old_mask_ = ::umask(022);
+  }
+  void TearDown() override {
+    ::umask(old_mask_);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  static std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::size_t entries() const {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(folder_)) ++count;
+    return count;
+  }
+
+  std::filesystem::path folder_;
+  mode_t old_mask_ = 0;
+};
+
+TEST_F(PlatformSystemReplaceFile, NewContentsAndTheGivenModeWithNothingLeftBeside) {
+  const auto file = folder_ / "data.txt";
+  { std::ofstream(file) << "old contents that are longer"; }
+  ::chmod(file.c_str(), 0644);
+  ASSERT_TRUE(vtpad_files::replace_file(file, "new", 0600));
+  EXPECT_EQ(contents(file), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(entries(), 1u);
+
+  const auto created = folder_ / "created.pem";
+  ASSERT_TRUE(vtpad_files::replace_file(created, "", 0644));
+  EXPECT_EQ(contents(created), "");
+  ASSERT_EQ(::stat(created.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(PlatformSystemReplaceFile, FailuresLeaveWhatWasThereAndNoTemporary) {
+  EXPECT_FALSE(vtpad_files::replace_file(folder_ / "missing" / "data.txt", "x", 0600));
+  // A rename over a folder fails after the temporary has been written.
+  const auto taken = folder_ / "taken";
+  std::filesystem::create_directories(taken / "inside");
+  EXPECT_FALSE(vtpad_files::replace_file(taken, "x", 0600));
+  EXPECT_TRUE(std::filesystem::is_directory(taken / "inside"));
+  EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace
