@@ -1,6 +1,7 @@
 // Benchmarks of a running VTPadServer on loopback, each printing its figures:
 //  1. round trip of "TOKEN_CMD_GET_INTERFACE_VERSION", 1 and 16 clients, side by side with a
-//     minimal Boost.Beast server that answers with the same bytes (target: p50 within 1.2x);
+//     minimal Boost.Beast server in a process of its own that answers with the same bytes
+//     (target: p50 within 1.2x);
 //  2. pen-point events from the simulated driver to one client (target: >= 20,000 events/s,
 //     p99 latency below 2 ms);
 //  3. resident memory of the server with 100 idle connections (target: below 64 MiB).
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,13 +159,56 @@ std::vector<double> round_trips(uint16_t port, int clients, int requests) {
   return all;
 }
 
+// The yardstick runs in a process of its own, as VTPadServer does, so that both pay the same
+// wake-ups between processes; in the benchmark's own process it would be favoured.
+class reference_process {
+ public:
+  explicit reference_process(const std::string& reply) {
+    int to_parent[2], from_parent[2];
+    if (::pipe(to_parent) != 0 || ::pipe(from_parent) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::close(to_parent[0]);
+      ::close(from_parent[1]);
+      {
+        reference_server server(reply);
+        const uint16_t port = server.port();
+        if (::write(to_parent[1], &port, sizeof port) == sizeof port) {
+          char ignored;
+          while (::read(from_parent[0], &ignored, 1) > 0) {
+          }
+        }
+      }
+      ::_exit(0);
+    }
+    ::close(to_parent[1]);
+    ::close(from_parent[0]);
+    stop_fd_ = from_parent[1];
+    if (::read(to_parent[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+    ::close(to_parent[0]);
+  }
+  ~reference_process() {
+    ::close(stop_fd_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  reference_process(const reference_process&) = delete;
+  reference_process& operator=(const reference_process&) = delete;
+  uint16_t port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int stop_fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 void bench_round_trip(const server_process& server, int requests) {
   std::string reply;
   {
     client probe(server.port());
     reply = probe.ask(interface_version_request);
   }
-  reference_server reference(reply);
+  reference_process reference(reply);
   std::printf("== request round trip, TOKEN_CMD_GET_INTERFACE_VERSION (%zu-byte reply), %d requests per client\n",
               reply.size(), requests);
   for (const int clients : {1, 16}) {
