@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "measure_script.hpp"
+#include "driver_call_log.hpp"
 #include "recording_server.hpp"
 #include "resource_lookup.h"
 #include "session/session.hpp"
@@ -43,30 +44,9 @@ inline std::string field_list(const std::vector<field>& fields) {
   return json + "]";
 }
 
-// One driver call as the call log shows it.
-struct logged_call {
-  std::string name;
-  std::string args;
-  std::string result;
-};
-
-inline std::vector<logged_call> driver_calls(const std::string& name = "") {
-  static const std::regex shape(R"(^(\w+)\((.*)\) = (.*)$)");
-  std::vector<logged_call> calls;
-  for (const std::string& entry : vtpadsim::call_log()) {
-    std::smatch m;
-    if (!std::regex_match(entry, m, shape)) continue;
-    if (!name.empty() && m[1] != name) continue;
-    calls.push_back({m[1], m[2], m[3]});
-  }
-  return calls;
-}
-
-inline std::vector<std::string> driver_args(const std::string& name) {
-  std::vector<std::string> args;
-  for (const logged_call& call : driver_calls(name)) args.push_back(call.args);
-  return args;
-}
+using driver_log::driver_args;
+using driver_log::driver_calls;
+using driver_log::logged_call;
 
 // A field text drawn on a page: where, what, and the height it needed.
 struct drawn_text {

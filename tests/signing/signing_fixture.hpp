@@ -15,6 +15,7 @@
 
 #include "driver_overrides.hpp"
 #include "protocol/tokens.hpp"
+#include "driver_call_log.hpp"
 #include "recording_server.hpp"
 #include "session/session.hpp"
 #include "vtpadsim_control.h"
@@ -31,31 +32,9 @@ class test_session : public vt::session {
   const tstring& com_port() const { return com_port_; }
 };
 
-// One driver call as the call log shows it: name, argument text and result text.
-struct logged_call {
-  std::string name;
-  std::string args;
-  std::string result;
-};
-
-inline std::vector<logged_call> driver_calls(const std::string& name = "") {
-  static const std::regex shape(R"(^(\w+)\((.*)\) = (.*)$)");
-  std::vector<logged_call> calls;
-  for (const std::string& entry : vtpadsim::call_log()) {
-    std::smatch m;
-    if (!std::regex_match(entry, m, shape)) continue;
-    if (!name.empty() && m[1] != name) continue;
-    calls.push_back({m[1], m[2], m[3]});
-  }
-  return calls;
-}
-
-// The argument texts of every logged call of one function.
-inline std::vector<std::string> driver_args(const std::string& name) {
-  std::vector<std::string> args;
-  for (const logged_call& call : driver_calls(name)) args.push_back(call.args);
-  return args;
-}
+using driver_log::driver_args;
+using driver_log::driver_calls;
+using driver_log::logged_call;
 
 // A pad of the simulated driver, as a JSON object; `extra` adds keys (",\"port\":\"COM3\"").
 inline std::string pad_json(int type, const std::string& extra = "") {
