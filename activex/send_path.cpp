@@ -32,7 +32,7 @@ HRESULT CVTPadActiveXServer::send(BSTR message) {
 void CVTPadActiveXServer::js_to_pad_thread(CVTPadActiveXServer* s) {
   if (s == nullptr || s->session_ptr_ == nullptr) return;
   try {
-    dataframe frm;  // final text frame, unmasked, its payload reserve kept for every text
+    dataframe frm = dataframe::with_reserved_payload();  // final text frame, unmasked, its payload reserve kept for every text
     std::unique_lock lock(s->js_to_pad_condition_mutex_);
     for (;;) {
       while (!s->js_to_pad_data_ready_) {

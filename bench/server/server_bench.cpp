@@ -1,7 +1,7 @@
 // Benchmarks of a running VTPadServer on loopback, each printing its figures:
 //  1. round trip of "TOKEN_CMD_GET_INTERFACE_VERSION", 1 and 16 clients, side by side with a
 //     minimal Boost.Beast server in a process of its own that answers with the same bytes
-//     (target: p50 within 1.2x);
+//     (target: p50 within 1.2x); the single client shares one CPU with the server it talks to;
 //  2. pen-point events from the simulated driver to one client (target: >= 20,000 events/s,
 //     p99 latency below 2 ms);
 //  3. resident memory of the server with 100 idle connections (target: below 64 MiB).
@@ -9,6 +9,7 @@
 // usage: bench_server [--server PATH] [--requests N] [--only round-trip|memory|pen]
 // The server runs from PATH (default: the one built beside this program) on a free port,
 // with a private runtime folder and the simulated driver's control socket in it.
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -195,12 +197,56 @@ class reference_process {
   reference_process(const reference_process&) = delete;
   reference_process& operator=(const reference_process&) = delete;
   uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
   int stop_fd_ = -1;
   uint16_t port_ = 0;
 };
+
+// Every thread of process `pid` onto the CPUs of `mask`.
+void place_process(pid_t pid, const cpu_set_t& mask) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+    ::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof mask, &mask);
+}
+
+// A client and a server that take turns are best served by one CPU, where the scheduler puts
+// them when it can. When it does not, each wake-up crosses to a sleeping CPU, which costs tens
+// of microseconds on a virtual machine without halt polling, and a run measures placement, not
+// servers: so with one client both servers share one CPU with it, placed alike.
+class one_shared_cpu {
+ public:
+  explicit one_shared_cpu(std::initializer_list<pid_t> servers) : servers_(servers) {
+    ::sched_getaffinity(0, sizeof all_, &all_);
+    CPU_ZERO(&one_);
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+      if (CPU_ISSET(cpu, &all_)) {
+        CPU_SET(cpu, &one_);
+        break;
+      }
+    place(one_);
+  }
+  ~one_shared_cpu() { place(all_); }
+  one_shared_cpu(const one_shared_cpu&) = delete;
+  one_shared_cpu& operator=(const one_shared_cpu&) = delete;
+
+ private:
+  void place(const cpu_set_t& mask) {
+    for (const pid_t server : servers_) place_process(server, mask);
+    ::sched_setaffinity(0, sizeof mask, &mask);  // client threads start from this one
+  }
+  std::vector<pid_t> servers_;
+  cpu_set_t all_{}, one_{};
+};
+
+void print_round_trips(const char* label, const std::vector<double>& ours, const std::vector<double>& beast) {
+  const double ours_p50 = percentile(ours, 0.5), beast_p50 = percentile(beast, 0.5);
+  std::printf("%s: VTPadServer p50 %8.1f us  p99 %8.1f us | Beast p50 %8.1f us  p99 %8.1f us | "
+              "p50 ratio %.2f (target <= 1.20) %s\n",
+              label, ours_p50, percentile(ours, 0.99), beast_p50, percentile(beast, 0.99), ours_p50 / beast_p50,
+              ours_p50 <= 1.2 * beast_p50 ? "met" : "MISSED");
+}
 
 void bench_round_trip(const server_process& server, int requests) {
   std::string reply;
@@ -211,15 +257,15 @@ void bench_round_trip(const server_process& server, int requests) {
   reference_process reference(reply);
   std::printf("== request round trip, TOKEN_CMD_GET_INTERFACE_VERSION (%zu-byte reply), %d requests per client\n",
               reply.size(), requests);
-  for (const int clients : {1, 16}) {
-    const auto ours = round_trips(server.port(), clients, requests);
-    const auto beast = round_trips(reference.port(), clients, requests);
-    const double ours_p50 = percentile(ours, 0.5), beast_p50 = percentile(beast, 0.5);
-    std::printf("%2d client(s): VTPadServer p50 %8.1f us  p99 %8.1f us | Beast p50 %8.1f us  p99 %8.1f us | "
-                "p50 ratio %.2f (target <= 1.20) %s\n",
-                clients, ours_p50, percentile(ours, 0.99), beast_p50, percentile(beast, 0.99), ours_p50 / beast_p50,
-                ours_p50 <= 1.2 * beast_p50 ? "met" : "MISSED");
+  {
+    const one_shared_cpu placed{server.pid(), reference.pid()};
+    const auto ours = round_trips(server.port(), 1, requests);
+    const auto beast = round_trips(reference.port(), 1, requests);
+    print_round_trips(" 1 client (one CPU shared by client and server)", ours, beast);
   }
+  const auto ours = round_trips(server.port(), 16, requests);
+  const auto beast = round_trips(reference.port(), 16, requests);
+  print_round_trips("16 clients (placed by the scheduler)           ", ours, beast);
 }
 
 std::string control(const std::string& socket_path, const std::string& line) {

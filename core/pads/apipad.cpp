@@ -9,8 +9,10 @@
 #include "pads/pad_events.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "session/session.hpp"
+#include "utilities/integer_text.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -36,13 +38,13 @@ apipad::~apipad() {
 }
 
 void apipad::handle_request(tptree& request) {
-  const tstring type = request.get<tstring>(TOKEN_TYPE);
+  const tstring type = utilities::text_at(request, TOKEN_TYPE);
   if (type != TOKEN_TYPE_REQUEST) {
     utilities::trace(L"WARNING: sender - client, recipient - apipad, unexpected token type, type: " + type +
                      trace_label_);
     return;
   }
-  const tstring cmd = request.get<tstring>(TOKEN_CMD);
+  const tstring cmd = utilities::text_at(request, TOKEN_CMD);
   if (const api_commands::command* command = api_commands::find(cmd)) {
     run_command(*command, cmd, request);
   } else if (api_commands::unsupported(cmd)) {
@@ -109,15 +111,15 @@ void apipad::sensor_hot_spot_pressed(int32_t id) {
     return;
   }
   utilities::trace(L"WARNING: sender - api pad, recipient - client, sensor_hot_spot_pressed(), the id of default pad:" +
-                   std::to_wstring(id) + L", forward to default pad!!!" + trace_label_);
+                   utilities::to_tstring(id) + L", forward to default pad!!!" + trace_label_);
   defaultpad::sensor_hot_spot_pressed(id);
 }
 
 void apipad::hot_spot_pressed_event(int32_t id) {
   tptree message;
-  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
-  message.put(TOKEN_CMD, TOKEN_CMD_API_SENSOR_HOT_SPOT_PRESSED);
-  message.put(TOKEN_PARAM_HOTSPOT_ID, std::to_wstring(id));
+  utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
+  utilities::put_text(message, TOKEN_CMD, TOKEN_CMD_API_SENSOR_HOT_SPOT_PRESSED);
+  utilities::put_text(message, TOKEN_PARAM_HOTSPOT_ID, utilities::to_tstring(id));
   send_event(message);
 }
 

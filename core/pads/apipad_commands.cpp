@@ -12,9 +12,11 @@
 #include "pads/apipad.hpp"
 #include "pads/apipad_tokens.hpp"
 #include "protocol/tokens.hpp"
+#include "protocol/tree_text.hpp"
 #include "utilities/base64.hpp"
 #include "utilities/get_t.hpp"
 #include "utilities/iequals.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
 #include "utilities/utf.hpp"
 
@@ -71,7 +73,7 @@ int32_t save_image_as_stream(const tptree& request, tptree& results) {
   std::vector<uint8_t> image(static_cast<std::size_t>(length));
   code = VTDisplaySaveImageAsStream(image.data(), &length, file_type, options);
   if (code != 0) return code;
-  results.put(TOKEN_PARAM_IMAGE, utilities::encode_base64(image));
+  utilities::put_text(results, TOKEN_PARAM_IMAGE, utilities::encode_base64(image));
   return 0;
 }
 
@@ -81,14 +83,14 @@ int32_t get_standby_id(const tptree&, tptree& results) {
   if (code < 0) return code;
   // A text of no units cannot take an identifier: it stays empty and the first answer stands.
   if (length <= 0) {
-    results.put(TOKEN_PARAM_ID, L"");
+    utilities::put_text(results, TOKEN_PARAM_ID, L"");
     return code;
   }
   std::u16string id(static_cast<std::size_t>(length), u'\0');
   int32_t written = length;
   code = VTDisplayGetStandbyId(id.data(), &written);
   if (code < 0) return code;
-  results.put(TOKEN_PARAM_ID, utilities::from_utf16(id));
+  utilities::put_text(results, TOKEN_PARAM_ID, utilities::from_utf16(id));
   return code;
 }
 
@@ -96,10 +98,10 @@ int32_t get_bounds(const tptree& request, tptree& results) {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   const int32_t code = VTSignatureGetBounds(&left, &top, &right, &bottom, number(request, TOKEN_PARAM_OPTIONS));
   if (code == 0) {
-    results.put(TOKEN_PARAM_LEFT, std::to_wstring(left));
-    results.put(TOKEN_PARAM_TOP, std::to_wstring(top));
-    results.put(TOKEN_PARAM_RIGHT, std::to_wstring(right));
-    results.put(TOKEN_PARAM_BOTTOM, std::to_wstring(bottom));
+    utilities::put_text(results, TOKEN_PARAM_LEFT, utilities::to_tstring(left));
+    utilities::put_text(results, TOKEN_PARAM_TOP, utilities::to_tstring(top));
+    utilities::put_text(results, TOKEN_PARAM_RIGHT, utilities::to_tstring(right));
+    utilities::put_text(results, TOKEN_PARAM_BOTTOM, utilities::to_tstring(bottom));
   }
   return code;
 }
@@ -108,8 +110,8 @@ int32_t get_scroll_pos(const tptree&, tptree& results) {
   int32_t x = 0, y = 0;
   const int32_t code = VTDisplayGetScrollPos(&x, &y);
   if (code == 0) {
-    results.put(TOKEN_PARAM_X_POS, std::to_wstring(x));
-    results.put(TOKEN_PARAM_Y_POS, std::to_wstring(y));
+    utilities::put_text(results, TOKEN_PARAM_X_POS, utilities::to_tstring(x));
+    utilities::put_text(results, TOKEN_PARAM_Y_POS, utilities::to_tstring(y));
   }
   return code;
 }

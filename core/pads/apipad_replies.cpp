@@ -13,10 +13,12 @@
 #include "protocol/dataframe.hpp"
 #include "protocol/json.hpp"
 #include "protocol/tokens.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/session.hpp"
 #include "utilities/base64.hpp"
 #include "utilities/error_description.hpp"
 #include "utilities/get_t.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -76,9 +78,9 @@ void apipad::api_mode_response(tptree& reply, const tstring& cmd, double value) 
     api_mode_response(reply, cmd, whole);
     return;
   }
-  reply.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  reply.put(TOKEN_CMD_ORIGIN, cmd);
-  reply.put(TOKEN_PARAM_RETURN_CODE, decimal(value));
+  utilities::put_text(reply, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(reply, TOKEN_CMD_ORIGIN, cmd);
+  utilities::put_text(reply, TOKEN_PARAM_RETURN_CODE, decimal(value));
   send(reply);
 }
 
@@ -93,7 +95,7 @@ void apipad::api_get_sign_data(const tptree& /*request*/) {
   std::vector<uint8_t> data;
   const int32_t code =
       fetch_bytes([](uint8_t* buffer, int32_t* size) { return VTSignatureGetSignData(buffer, size); }, data);
-  if (code >= 0) reply.put(TOKEN_PARAM_SIGN_DATA, utilities::encode_base64(data));
+  if (code >= 0) utilities::put_text(reply, TOKEN_PARAM_SIGN_DATA, utilities::encode_base64(data));
   respond(reply, code);
 }
 
@@ -113,7 +115,7 @@ void apipad::api_save_as_stream_ex(const tptree& request) {
                                          options);
       },
       image);
-  if (code >= 0) reply.put(TOKEN_PARAM_IMAGE, utilities::encode_base64(image));
+  if (code >= 0) utilities::put_text(reply, TOKEN_PARAM_IMAGE, utilities::encode_base64(image));
   respond(reply, code);
 }
 
@@ -122,13 +124,13 @@ void apipad::api_get_resolution(const tptree& /*request*/) {
   wacom_support* wacom = wacom_bridge_instance();
   const int32_t width = wacom != nullptr ? wacom->display_width() : VTDisplayGetWidth();
   if (width < 0) return respond(reply, width);
-  reply.put(TOKEN_PARAM_PAD_X_RESOLUTION, std::to_wstring(3 * int64_t{width}));
+  utilities::put_text(reply, TOKEN_PARAM_PAD_X_RESOLUTION, utilities::to_tstring(3 * int64_t{width}));
   const int32_t height = wacom != nullptr ? wacom->display_height() : VTDisplayGetHeight();
   if (height < 0) return respond(reply, height);
-  const tstring y_resolution = std::to_wstring(3 * int64_t{height});
-  reply.put(TOKEN_PARAM_PAD_Y_RESOLUTION, y_resolution);
+  const tstring y_resolution = utilities::to_tstring(3 * int64_t{height});
+  utilities::put_text(reply, TOKEN_PARAM_PAD_Y_RESOLUTION, y_resolution);
   // Not negative, so no description; in 64 bits, so no height can turn it into one.
-  reply.put(TOKEN_PARAM_RETURN_CODE, y_resolution);
+  utilities::put_text(reply, TOKEN_PARAM_RETURN_CODE, y_resolution);
   send(reply);
 }
 

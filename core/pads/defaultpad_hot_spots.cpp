@@ -5,6 +5,7 @@
 #include "pads/pad_events.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -32,8 +33,8 @@ void defaultpad::signing_button_pressed(const wchar_t* event_cmd) {
     return;
   }
   tptree message;
-  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
-  message.put(TOKEN_CMD, event_cmd);
+  utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
+  utilities::put_text(message, TOKEN_CMD, event_cmd);
   send_event(message);
 }
 

@@ -9,11 +9,13 @@
 #include "protocol/json.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "session/session.hpp"
 #include "utilities/error_description.hpp"
 #include "utilities/get_t.hpp"
 #include "utilities/iequals.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -56,8 +58,8 @@ int32_t font_style(const tptree& styles) {
 
 tptree defaultpad::response_for(const tstring& cmd) {
   tptree response;
-  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  response.put(TOKEN_CMD_ORIGIN, cmd);
+  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(response, TOKEN_CMD_ORIGIN, cmd);
   return response;
 }
 
@@ -67,11 +69,11 @@ void defaultpad::respond(const tstring& cmd, int32_t code) {
 }
 
 void defaultpad::respond(tptree& response, int32_t code) {
-  response.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
   if (code < 0) {
     tstring description;
     utilities::get_error_description(code, description);
-    response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+    utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
   }
   dataframe frame;
   tstring text;
@@ -112,13 +114,13 @@ bool defaultpad::read_text_layout(const tptree& request, signature_start_params&
 }
 
 void defaultpad::handle_request(tptree& request) {
-  const tstring type = request.get<tstring>(TOKEN_TYPE);
+  const tstring type = utilities::text_at(request, TOKEN_TYPE);
   if (type != TOKEN_TYPE_REQUEST) {
     utilities::trace(L"WARNING: sender - client, recipient - defailtpad, unexpected token type, type: " + type +
                      trace_label_);
     return;
   }
-  const tstring cmd = request.get<tstring>(TOKEN_CMD);
+  const tstring cmd = utilities::text_at(request, TOKEN_CMD);
   std::lock_guard lock(screen_mutex_);
   // Each command has its gate: below it the pad answers -25 and does nothing else.
   const auto open = [&](entry gate) {

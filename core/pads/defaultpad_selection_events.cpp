@@ -6,8 +6,10 @@
 #include "pads/defaultpad.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "utilities/error_description.hpp"
+#include "utilities/integer_text.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -19,8 +21,8 @@ constexpr int32_t mandatory_field_unticked = -400;
 
 tptree event_message(const wchar_t* event_cmd) {
   tptree message;
-  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
-  message.put(TOKEN_CMD, event_cmd);
+  utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
+  utilities::put_text(message, TOKEN_CMD, event_cmd);
   return message;
 }
 
@@ -60,11 +62,11 @@ void defaultpad::selection_confirm_pressed() {
     return;
   }
   tptree message = event_message(TOKEN_CMD_ERROR);
-  message.put(TOKEN_PARAM_ERROR_CONTEXT, TOKEN_CMD_SELECTION_DIALOG);
-  message.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  utilities::put_text(message, TOKEN_PARAM_ERROR_CONTEXT, TOKEN_CMD_SELECTION_DIALOG);
+  utilities::put_text(message, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
   tstring description;
   utilities::get_error_description(code, description);
-  message.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  utilities::put_text(message, TOKEN_PARAM_ERROR_DESCRIPTION, description);
   send_selection_event(message);
 }
 
@@ -80,14 +82,14 @@ void defaultpad::selection_checkbox_pressed(selection_checkbox& box) {
   }
   box.checked = box.checked != 0 ? 0 : 1;
   tptree message = event_message(TOKEN_CMD_SELECTION_CHANGE);
-  message.put(TOKEN_PARAM_FIELD_ID, box.field_id);
-  message.put(TOKEN_PARAM_FIELD_CHECKED, box.checked != 0 ? L"TRUE" : L"FALSE");
+  utilities::put_text(message, TOKEN_PARAM_FIELD_ID, box.field_id);
+  utilities::put_text(message, TOKEN_PARAM_FIELD_CHECKED, box.checked != 0 ? L"TRUE" : L"FALSE");
   send_selection_event(message);
 }
 
 void defaultpad::send_selection_event(tptree& message) {
   if (versioning_->below(json_interface_versioning::entry::v1_4_0_0)) {
-    utilities::trace(L"WARNING: Event " + message.get<tstring>(TOKEN_CMD) + L" is not supported" + trace_label_);
+    utilities::trace(L"WARNING: Event " + utilities::text_at(message, TOKEN_CMD) + L" is not supported" + trace_label_);
     return;
   }
   send_event(message);

@@ -8,6 +8,7 @@
 #include "device/wacom_support.hpp"
 #include "pads/defaultpad.hpp"
 #include "protocol/tokens.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "utilities/base64.hpp"
 #include "utilities/number_parsers.hpp"
@@ -100,7 +101,7 @@ void defaultpad::signature_sign_data() {
     if (versioning_->below(json_interface_versioning::entry::v1_3_0_0)) return respond(response, -25);
     code = read_bytes([](uint8_t* b, int32_t* s) { return VTRSAGetSignData(b, s, 0); }, data);
     if (code < 0) return respond(response, code);
-    response.put(TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
+    utilities::put_text(response, TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
     int32_t length = 0;
     if ((code = VTRSAGetEncryptionCertId(nullptr, &length)) < 0) return respond(response, code);
     // The id is UTF-16 with its terminating zero: anything shorter than one unit, or an odd
@@ -109,14 +110,14 @@ void defaultpad::signature_sign_data() {
     std::vector<char16_t> id(static_cast<std::size_t>(length / 2), u'\0');
     if ((code = VTRSAGetEncryptionCertId(id.data(), &length)) < 0) return respond(response, code);
     id.back() = u'\0';
-    response.put(TOKEN_PARAM_CERT_ID, utilities::from_utf16(std::u16string_view(id.data())));
+    utilities::put_text(response, TOKEN_PARAM_CERT_ID, utilities::from_utf16(std::u16string_view(id.data())));
     return respond(response, code);
   }
   if (wacom_support* wacom = wacom_bridge_instance())
     code = read_bytes([wacom](uint8_t* b, int32_t* s) { return wacom->sign_data(b, s); }, data);
   else
     code = read_bytes([](uint8_t* b, int32_t* s) { return VTSignatureGetSignData(b, s); }, data);
-  if (code >= 0) response.put(TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
+  if (code >= 0) utilities::put_text(response, TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
   respond(response, code);
 }
 
@@ -132,7 +133,7 @@ void defaultpad::signature_image(const tstring& file_type_text, const tstring& p
         return VTSignatureSaveAsStreamEx(b, s, 300, 0, 0, file_type, pen_width, 0, 0x1400);
       },
       file);
-  if (code >= 0) response.put(TOKEN_PARAM_FILE, utilities::encode_base64(file));
+  if (code >= 0) utilities::put_text(response, TOKEN_PARAM_FILE, utilities::encode_base64(file));
   respond(response, code);
 }
 
@@ -141,7 +142,7 @@ void defaultpad::signing_cert() {
   std::vector<uint8_t> cert;
   const int32_t code =
       read_bytes([](uint8_t* b, int32_t* s) { return VTRSASaveSigningCertAsStream(b, s, 0); }, cert);
-  if (code >= 0) response.put(TOKEN_PARAM_SIGNING_CERT, utilities::encode_base64(cert));
+  if (code >= 0) utilities::put_text(response, TOKEN_PARAM_SIGNING_CERT, utilities::encode_base64(cert));
   respond(response, code);
 }
 

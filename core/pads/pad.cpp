@@ -11,10 +11,12 @@
 #include "protocol/json.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "session/pad_event_gate.hpp"
 #include "session/session.hpp"
 #include "utilities/error_description.hpp"
+#include "utilities/integer_text.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -23,8 +25,8 @@ using entry = json_interface_versioning::entry;
 
 pad::pad(session* owner, int32_t index, json_interface_versioning* versioning)
     : session_(owner), index_(index), versioning_(versioning) {
-  trace_label_ = L"\t\t" + std::to_wstring(reinterpret_cast<uintptr_t>(owner)) + L" - " +
-                 std::to_wstring(reinterpret_cast<uintptr_t>(this));
+  trace_label_ = L"\t\t" + utilities::to_tstring(reinterpret_cast<uintptr_t>(owner)) + L" - " +
+                 utilities::to_tstring(reinterpret_cast<uintptr_t>(this));
   if (!wacom_mode()) VTControlSetAppName(u"VTPadServer");
 }
 
@@ -63,12 +65,12 @@ void pad::stop_events() {
 
 void pad::request_not_supported(const tstring& cmd) {
   tptree response;
-  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  response.put(TOKEN_CMD_ORIGIN, cmd);
-  response.put(TOKEN_PARAM_RETURN_CODE, L"-25");
+  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(response, TOKEN_CMD_ORIGIN, cmd);
+  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, L"-25");
   tstring description;
   utilities::get_error_description(-25, description);
-  response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
   dataframe frame;
   tstring text;
   utilities::set_json(response, text, frame);
@@ -105,12 +107,12 @@ void pad::signature_point_event(int32_t x, int32_t y, int32_t pressure) {
   }
   if (pressure > 0) pressure = 1;
   tptree message;
-  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
-  message.put(TOKEN_CMD, TOKEN_CMD_SIGNATURE_POINT);
+  utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
+  utilities::put_text(message, TOKEN_CMD, TOKEN_CMD_SIGNATURE_POINT);
   tptree point;
-  point.put(L"x", std::to_wstring(x));
-  point.put(L"y", std::to_wstring(y));
-  point.put(L"p", std::to_wstring(pressure));
+  utilities::put_text(point, L"x", utilities::to_tstring(x));
+  utilities::put_text(point, L"y", utilities::to_tstring(y));
+  utilities::put_text(point, L"p", utilities::to_tstring(pressure));
   message.add_child(TOKEN_PARAM_POINT, point);
   send_event(message);
 }
@@ -121,10 +123,10 @@ void pad::scroll_pos_changed_event(int32_t x, int32_t y) {
     return;
   }
   tptree message;
-  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
-  message.put(TOKEN_CMD, TOKEN_CMD_API_DISPLAY_SCROLL_POS_CHANGED);
-  message.put(TOKEN_PARAM_X_POS, std::to_wstring(x));
-  message.put(TOKEN_PARAM_Y_POS, std::to_wstring(y));
+  utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
+  utilities::put_text(message, TOKEN_CMD, TOKEN_CMD_API_DISPLAY_SCROLL_POS_CHANGED);
+  utilities::put_text(message, TOKEN_PARAM_X_POS, utilities::to_tstring(x));
+  utilities::put_text(message, TOKEN_PARAM_Y_POS, utilities::to_tstring(y));
   send_event(message);
 }
 
@@ -134,15 +136,15 @@ void pad::disconnect_event(int32_t value) {
     return;
   }
   if (value != index_) {
-    utilities::trace(L"WARNING: pad disconnected event, index:" + std::to_wstring(value) + L" , pad::index_:" +
-                     std::to_wstring(index_));
+    utilities::trace(L"WARNING: pad disconnected event, index:" + utilities::to_tstring(value) + L" , pad::index_:" +
+                     utilities::to_tstring(index_));
     return;
   }
-  utilities::trace(L"Pad has been disconnected, index: " + std::to_wstring(value));
+  utilities::trace(L"Pad has been disconnected, index: " + utilities::to_tstring(value));
   tptree message;
-  message.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
-  message.put(TOKEN_CMD, TOKEN_CMD_DISCONNECT);
-  message.put(TOKEN_PARAM_PAD_INDEX, std::to_wstring(value));
+  utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
+  utilities::put_text(message, TOKEN_CMD, TOKEN_CMD_DISCONNECT);
+  utilities::put_text(message, TOKEN_PARAM_PAD_INDEX, utilities::to_tstring(value));
   if (!writing_to_client_allowed) {
     utilities::trace(L"WARNING: Writing to the client is not allowed" + trace_label_);
     return;

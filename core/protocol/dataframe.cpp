@@ -2,7 +2,11 @@
 
 namespace websocket::applications::vtpadserver {
 
-dataframe::dataframe() { payload.reserve(payload_reservation); }
+dataframe dataframe::with_reserved_payload() {
+  dataframe frame;
+  frame.payload.reserve(payload_reservation);
+  return frame;
+}
 
 const char* frame_kind_name(int32_t type) {
   switch (type) {

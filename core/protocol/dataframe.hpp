@@ -20,10 +20,15 @@ struct dataframe {
     reserved = 6
   };
 
-  // A whole reply must fit without reallocating while it is written.
+  // A whole message must fit without reallocating while it is read or written.
   static constexpr std::size_t payload_reservation = 0xA00000;
 
-  dataframe();
+  // A frame that is filled once and let go allocates what it needs; reserving the
+  // capacity for each one would cost an allocation of 10 MiB per message.
+  dataframe() = default;
+  // A frame that is reused message after message keeps this capacity (address space only:
+  // pages are touched as messages fill them).
+  static dataframe with_reserved_payload();
 
   uint8_t fin = 1;
   int32_t type = text_frame;

@@ -1,8 +1,8 @@
 #include "protocol/json.hpp"
 
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS  // quiets a deprecation note inside the JSON reader
 #include <boost/property_tree/json_parser.hpp>
@@ -44,12 +44,14 @@ void check_nesting(const tstring& text) {
 
 void get_json(tstring& text, const dataframe& frame, tptree& tree) {
   try {
-    const std::string bytes(frame.payload.begin(), frame.payload.end());
-    text = from_utf8(bytes);
+    text = from_utf8(std::string_view(reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size()));
     check_nesting(text);
-    std::wistringstream stream(text);
-    tptree parsed;
-    boost::property_tree::read_json(stream, parsed);
+    // The reader that read_json runs, over the text in memory rather than through a stream.
+    namespace reader = boost::property_tree::json_parser::detail;
+    reader::standard_callbacks<tptree> callbacks;
+    reader::encoding<wchar_t> encoding;
+    reader::read_json_internal(text.cbegin(), text.cend(), encoding, callbacks, std::string());
+    tptree& parsed = callbacks.output();
     // A lone string, number or literal parses to a root with a value: no message.
     if (!parsed.data().empty()) throw std::runtime_error("the top level is neither an object nor an array");
     tree.swap(parsed);
@@ -62,8 +64,7 @@ void get_json(tstring& text, const dataframe& frame, tptree& tree) {
 
 void set_json(const tptree& tree, tstring& text, dataframe& frame) {
   text = write_json_text(tree);
-  const std::string bytes = to_utf8(text);
-  frame.payload.insert(frame.payload.end(), bytes.begin(), bytes.end());
+  append_utf8(frame.payload, text);
 }
 
 }  // namespace utilities

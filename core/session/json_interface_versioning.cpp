@@ -6,6 +6,7 @@
 #include <boost/algorithm/string/split.hpp>
 
 #include "protocol/trace.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
 #include "utilities/utf.hpp"
 
@@ -44,8 +45,12 @@ int32_t json_interface_versioning::parse_interface_version(entry e, const tstrin
 
 tstring json_interface_versioning::to_text(entry e) const {
   const interface_version& v = versions_[e];
-  return std::to_wstring(v[0]) + L"." + std::to_wstring(v[1]) + L"." + std::to_wstring(v[2]) + L"." +
-         std::to_wstring(v[3]);
+  tstring text;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i > 0) text += L'.';
+    text += utilities::to_tstring(v[i]);
+  }
+  return text;
 }
 
 }  // namespace websocket::applications::vtpadserver

@@ -7,7 +7,9 @@
 #include "protocol/json.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "utilities/get_t.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/utf.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -17,7 +19,7 @@ using entry = json_interface_versioning::entry;
 
 session::session(server_interface* server_interface, HINSTANCE* module_handle_holder,
                  session** session_with_opened_device)
-    : trace_label_(L"\t" + std::to_wstring(reinterpret_cast<std::uintptr_t>(this))),
+    : trace_label_(L"\t" + utilities::to_tstring(reinterpret_cast<std::uintptr_t>(this))),
       server_interface_(server_interface),
       module_handle_holder_(module_handle_holder),
       session_with_opened_device_(session_with_opened_device) {
@@ -87,7 +89,7 @@ void session::dispatch(const dataframe& frame) {
                        *session_with_opened_device_ != this;
   if (blocked) utilities::trace(L"WARNING: session_with_opened_device_ != (ULONG_PTR)this" + trace_label_);
 
-  const tstring cmd = request.get<tstring>(TOKEN_CMD);
+  const tstring& cmd = utilities::text_at(request, TOKEN_CMD);
   if (blocked && cmd != TOKEN_CMD_GET_SERVER_VERSION && cmd != TOKEN_CMD_GET_INTERFACE_VERSION &&
       cmd != TOKEN_CMD_SET_INTERFACE_VERSION) {
     device_in_use_response(cmd);
@@ -102,7 +104,7 @@ void session::dispatch(const dataframe& frame) {
     return;
   }
 
-  const tstring type = request.get<tstring>(TOKEN_TYPE);
+  const tstring& type = utilities::text_at(request, TOKEN_TYPE);
   if (type != TOKEN_TYPE_REQUEST) {
     utilities::trace(L"WARNING: sender - client, recipient - session, unexpected token type, type: " + type +
                      trace_label_);

@@ -10,10 +10,12 @@
 #include "pads/apipad.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/session.hpp"
 #include "utilities/error_description.hpp"
 #include "utilities/get_t.hpp"
 #include "utilities/iequals.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
 #include "utilities/utf.hpp"
 
@@ -72,7 +74,7 @@ class session::api_mode_requests {
   static int32_t get_ip_address(session&, const tptree& request, tptree& results) {
     text_buffer ip{};
     const int32_t code = VTDeviceGetIPAddress(ip.data(), index_of(request));
-    if (code == 0) results.put(TOKEN_PARAM_IPADDRESS, text_of(ip));
+    if (code == 0) utilities::put_text(results, TOKEN_PARAM_IPADDRESS, text_of(ip));
     return code;
   }
 
@@ -83,8 +85,8 @@ class session::api_mode_requests {
     int32_t type = 0;
     const int32_t code = VTDeviceGetInfo(serial.data(), &type, index_of(request));
     if (code == 0) {
-      results.put(TOKEN_PARAM_SERIAL, text_of(serial));
-      results.put(TOKEN_PARAM_TYPE, std::to_wstring(type));
+      utilities::put_text(results, TOKEN_PARAM_SERIAL, text_of(serial));
+      utilities::put_text(results, TOKEN_PARAM_TYPE, utilities::to_tstring(type));
     }
     return code;
   }
@@ -92,7 +94,7 @@ class session::api_mode_requests {
   static int32_t get_version(session&, const tptree& request, tptree& results) {
     text_buffer version{};
     const int32_t code = VTDeviceGetVersion(version.data(), index_of(request));
-    if (code == 0) results.put(TOKEN_PARAM_VERSION, text_of(version));
+    if (code == 0) utilities::put_text(results, TOKEN_PARAM_VERSION, text_of(version));
     return code;
   }
 
@@ -122,7 +124,7 @@ class session::api_mode_requests {
       utilities::trace(L"pads could not be created: " + utilities::from_utf8(e.what()) + owner.trace_label_);
       return -19;
     }
-    utilities::trace(L"apipad created, index: " + std::to_wstring(index) + owner.trace_label_);
+    utilities::trace(L"apipad created, index: " + utilities::to_tstring(index) + owner.trace_label_);
     owner.pad_ = opened;
     if (owner.session_with_opened_device_ != nullptr) *owner.session_with_opened_device_ = &owner;
     return 0;
@@ -153,13 +155,13 @@ class session::api_mode_requests {
 };
 
 void session::api_mode_request(const tptree& request) {
-  const tstring type = request.get<tstring>(TOKEN_TYPE);
+  const tstring type = utilities::text_at(request, TOKEN_TYPE);
   if (type != TOKEN_TYPE_REQUEST) {
     utilities::trace(L"WARNING: sender - client, recipient - session, unexpected token type, type: " + type +
                      trace_label_);
     return;
   }
-  const tstring cmd = request.get<tstring>(TOKEN_CMD);
+  const tstring cmd = utilities::text_at(request, TOKEN_CMD);
   for (const api_mode_requests::row& row : api_mode_requests::table) {
     if (cmd != row.cmd) continue;
     tptree reply;
@@ -172,13 +174,13 @@ void session::api_mode_request(const tptree& request) {
 }
 
 void session::api_mode_response(tptree& reply, const tstring& cmd, int32_t code) {
-  reply.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  reply.put(TOKEN_CMD_ORIGIN, cmd);
-  reply.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  utilities::put_text(reply, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(reply, TOKEN_CMD_ORIGIN, cmd);
+  utilities::put_text(reply, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
   if (code < 0) {
     tstring description;
     utilities::get_error_description(code, description);
-    reply.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+    utilities::put_text(reply, TOKEN_PARAM_ERROR_DESCRIPTION, description);
   }
   send_tree(reply);
 }

@@ -3,6 +3,7 @@
 #include "protocol/trace.hpp"
 #include "session/pad_event_gate.hpp"
 #include "session/session.hpp"
+#include "utilities/integer_text.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -17,7 +18,7 @@ void session::destroy_pads(int32_t index) {
   if (request_thread_ != std::thread::id{} && request_thread_ != std::this_thread::get_id()) {
     pad_removal_pending_ = true;
     pending_removal_index_ = index;
-    utilities::trace(L"pad removal left to the running request, index: " + std::to_wstring(index) + trace_label_);
+    utilities::trace(L"pad removal left to the running request, index: " + utilities::to_tstring(index) + trace_label_);
     return;
   }
   boost::lock_guard<boost::mutex> lock(mutex_);
@@ -25,7 +26,7 @@ void session::destroy_pads(int32_t index) {
     utilities::trace(L"WARNING: The pads could not be destroyed, no pads are there." + trace_label_);
     return;
   }
-  utilities::trace(L"destroying pad, index: " + std::to_wstring(index) + trace_label_);
+  utilities::trace(L"destroying pad, index: " + utilities::to_tstring(index) + trace_label_);
   reset_pad_event_data();
   delete pad_;
   pad_ = nullptr;

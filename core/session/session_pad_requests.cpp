@@ -15,8 +15,10 @@
 #include "pads/pad_events.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/session.hpp"
 #include "utilities/error_description.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
 #include "utilities/utf.hpp"
 
@@ -28,18 +30,18 @@ using entry = json_interface_versioning::entry;
 namespace {
 
 void put_code(tptree& response, int32_t code) {
-  response.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
   if (code < 0) {
     tstring description;
     utilities::get_error_description(code, description);
-    response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+    utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
   }
 }
 
 tptree response_for(const wchar_t* cmd) {
   tptree response;
-  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  response.put(TOKEN_CMD_ORIGIN, cmd);
+  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(response, TOKEN_CMD_ORIGIN, cmd);
   return response;
 }
 
@@ -86,7 +88,7 @@ void session::search_for_pads(const tstring& pad_subset) {
     n = device_get_count();
   }
   if (n < 0) return finish(n);
-  utilities::trace(L"pads found: " + std::to_wstring(n) + trace_label_);
+  utilities::trace(L"pads found: " + utilities::to_tstring(n) + trace_label_);
   code = list_connected_pads(n, response);
   finish(std::min(code, 0));
 }
@@ -101,11 +103,11 @@ int32_t session::list_connected_pads(int32_t n, tptree& response) {
   tptree pads;
   for (int32_t i = 0; i < n; ++i) {
     pad_info info;
-    info.index_ = std::to_wstring(i);
+    info.index_ = utilities::to_tstring(i);
     const bool wacom = wacom_mode();
     const int32_t com_port = wacom ? 0 : VTDeviceGetComPort(i);
     if (com_port < 0) return com_port;
-    info.com_port_ = std::to_wstring(com_port);
+    info.com_port_ = utilities::to_tstring(com_port);
     if (!wacom) {
       if (const int32_t r = VTDeviceGetIPAddress(ip.data(), i); r < 0) return r;
       ip.back() = u'\0';
@@ -113,29 +115,29 @@ int32_t session::list_connected_pads(int32_t n, tptree& response) {
     info.ip_address_ = text_of(ip.data());
     const int32_t connection = wacom ? 1 : VTDeviceGetConnectionType(i);
     if (connection < 0) return connection;
-    info.connection_type_ = std::to_wstring(connection);
+    info.connection_type_ = utilities::to_tstring(connection);
     int32_t type = 0;
     if (const int32_t r = device_get_info(serial.data(), &type, i); r < 0) return r;
     serial.back() = u'\0';
     info.serial_number_ = text_of(serial.data());
-    info.type_ = std::to_wstring(type);
+    info.type_ = utilities::to_tstring(type);
     if (const int32_t r = device_get_version(firmware.data(), i); r < 0) return r;
     firmware.back() = u'\0';
     info.firmware_version_ = text_of(firmware.data());
     if (with_capabilities) {
       const int32_t capabilities = device_get_capabilities(i);
       if (capabilities < 0) return capabilities;
-      info.capabilities_ = std::to_wstring(capabilities);
+      info.capabilities_ = utilities::to_tstring(capabilities);
     }
     tptree entry_tree;
-    entry_tree.put(TOKEN_PARAM_PAD_INDEX, info.index_);
-    entry_tree.put(TOKEN_PARAM_PAD_IP_ADDRESS, info.ip_address_);
-    entry_tree.put(TOKEN_PARAM_PAD_CONNECTION_TYPE, info.connection_type_);
-    entry_tree.put(TOKEN_PARAM_PAD_SERIAL_NUMBER, info.serial_number_);
-    entry_tree.put(TOKEN_PARAM_PAD_TYPE, info.type_);
-    entry_tree.put(TOKEN_PARAM_PAD_FIRMWARE_VERSION, info.firmware_version_);
-    entry_tree.put(TOKEN_PARAM_PAD_COM_PORT, info.com_port_);
-    if (with_capabilities) entry_tree.put(TOKEN_PARAM_PAD_CAPABILITIES, info.capabilities_);
+    utilities::put_text(entry_tree, TOKEN_PARAM_PAD_INDEX, info.index_);
+    utilities::put_text(entry_tree, TOKEN_PARAM_PAD_IP_ADDRESS, info.ip_address_);
+    utilities::put_text(entry_tree, TOKEN_PARAM_PAD_CONNECTION_TYPE, info.connection_type_);
+    utilities::put_text(entry_tree, TOKEN_PARAM_PAD_SERIAL_NUMBER, info.serial_number_);
+    utilities::put_text(entry_tree, TOKEN_PARAM_PAD_TYPE, info.type_);
+    utilities::put_text(entry_tree, TOKEN_PARAM_PAD_FIRMWARE_VERSION, info.firmware_version_);
+    utilities::put_text(entry_tree, TOKEN_PARAM_PAD_COM_PORT, info.com_port_);
+    if (with_capabilities) utilities::put_text(entry_tree, TOKEN_PARAM_PAD_CAPABILITIES, info.capabilities_);
     pad_infos_.push_back(info);
     pads.push_back({L"", entry_tree});
   }
@@ -145,7 +147,7 @@ int32_t session::list_connected_pads(int32_t n, tptree& response) {
 
 void session::open_pad(const tstring& pad_index) {
   const LONG index = utilities::parse_long(pad_index);
-  utilities::trace(L"open pad, index: " + std::to_wstring(index) + trace_label_);
+  utilities::trace(L"open pad, index: " + utilities::to_tstring(index) + trace_label_);
   tptree response = response_for(TOKEN_CMD_OPEN_PAD);
   const auto finish = [&](int32_t code) {
     put_code(response, code);
@@ -176,14 +178,14 @@ void session::open_pad(const tstring& pad_index) {
   // Each value is tested before it is written; a negative one is the answer.
   const auto put_value = [&](const wchar_t* key, int32_t value) {
     if (value < 0) return false;
-    response.put(key, std::to_wstring(value));
+    utilities::put_text(response, key, utilities::to_tstring(value));
     return true;
   };
   const bool from_1024 = !versioning_.below(entry::v1_0_2_4);
   if (!put_value(TOKEN_PARAM_PAD_DISPLAY_WIDTH, opened->display_width())) return finish(opened->display_width());
-  if (from_1024) response.put(TOKEN_PARAM_PAD_X_RESOLUTION, std::to_wstring(3 * int64_t{opened->display_width()}));
+  if (from_1024) utilities::put_text(response, TOKEN_PARAM_PAD_X_RESOLUTION, utilities::to_tstring(3 * int64_t{opened->display_width()}));
   if (!put_value(TOKEN_PARAM_PAD_DISPLAY_HEIGHT, opened->display_height())) return finish(opened->display_height());
-  if (from_1024) response.put(TOKEN_PARAM_PAD_Y_RESOLUTION, std::to_wstring(3 * int64_t{opened->display_height()}));
+  if (from_1024) utilities::put_text(response, TOKEN_PARAM_PAD_Y_RESOLUTION, utilities::to_tstring(3 * int64_t{opened->display_height()}));
   if (!put_value(TOKEN_PARAM_PAD_SAMPLING_RATE, opened->sampling_rate())) return finish(opened->sampling_rate());
   if (!versioning_.below(entry::v1_6_0_0)) {
     if (!put_value(TOKEN_PARAM_PAD_DIALOG_WIDTH, opened->dialog_width())) return finish(opened->dialog_width());
@@ -193,14 +195,14 @@ void session::open_pad(const tstring& pad_index) {
     const auto whole =
         std::isnan(resolution) ? 0 : static_cast<int32_t>(std::clamp(resolution, -2147483648.0, 2147483647.0));
     if (whole < 0) return finish(whole);
-    response.put(TOKEN_PARAM_PAD_DISPLAY_RESOLUTION, decimal(resolution));
+    utilities::put_text(response, TOKEN_PARAM_PAD_DISPLAY_RESOLUTION, decimal(resolution));
   }
   finish(0);
 }
 
 void session::close_pad(const tstring& pad_index) {
   const LONG index = utilities::parse_long(pad_index);
-  utilities::trace(L"close pad, index: " + std::to_wstring(index) + trace_label_);
+  utilities::trace(L"close pad, index: " + utilities::to_tstring(index) + trace_label_);
   writing_to_client_allowed = false;
   int32_t code = 0;
   if (wacom_support* wacom = wacom_bridge_instance()) {

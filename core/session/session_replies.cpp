@@ -1,8 +1,10 @@
 #include "protocol/json.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/session.hpp"
 #include "utilities/error_description.hpp"
+#include "utilities/integer_text.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -17,12 +19,12 @@ void session::send_tree(const tptree& tree) {
 
 void session::send_standard_response(const tstring& cmd, int32_t code) {
   tptree response;
-  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  response.put(TOKEN_CMD_ORIGIN, cmd);
-  response.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(response, TOKEN_CMD_ORIGIN, cmd);
+  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
   tstring description;
   utilities::get_error_description(code, description);
-  response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
   send_tree(response);
 }
 
@@ -46,9 +48,9 @@ void session::incorrect_command_event(const dataframe& /*frame*/, const tstring&
     return;
   }
   tptree event;
-  event.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
-  event.put(TOKEN_CMD, TOKEN_CMD_INCORRECT_COMMAND);
-  event.put(TOKEN_PARAM_EXCEPTION_CAUSE, what);
+  utilities::put_text(event, TOKEN_TYPE, TOKEN_TYPE_SEND);
+  utilities::put_text(event, TOKEN_CMD, TOKEN_CMD_INCORRECT_COMMAND);
+  utilities::put_text(event, TOKEN_PARAM_EXCEPTION_CAUSE, what);
   send_tree(event);
 }
 

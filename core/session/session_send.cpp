@@ -2,6 +2,7 @@
 
 #include "protocol/trace.hpp"
 #include "session/session.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/utf.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -16,7 +17,7 @@ void session::send_frame(const dataframe& frame) {
   // End of file only says that the client has gone.
   if (!error || error == boost::asio::error::eof) return;
   utilities::trace(L"WARNING: Synchron writing error, error message: " + utilities::from_utf8(error.message()) +
-                   L", error value: " + std::to_wstring(error.value()) + L", error category name: " +
+                   L", error value: " + utilities::to_tstring(error.value()) + L", error category name: " +
                    utilities::from_utf8(error.category().name()) + trace_label_);
 }
 

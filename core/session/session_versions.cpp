@@ -1,6 +1,8 @@
 #include "protocol/tokens.hpp"
+#include "protocol/tree_text.hpp"
 #include "session/session.hpp"
 #include "utilities/error_description.hpp"
+#include "utilities/integer_text.hpp"
 #include "utilities/module_file.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -13,48 +15,48 @@ void session::get_server_version() {
   const utilities::file_version_info file = utilities::get_file_version(utilities::get_module_file_name(module));
 
   tptree response;
-  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  response.put(TOKEN_CMD_ORIGIN, TOKEN_CMD_GET_SERVER_VERSION);
+  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(response, TOKEN_CMD_ORIGIN, TOKEN_CMD_GET_SERVER_VERSION);
   int32_t code = 0;
   if (file.version.empty()) {
     code = -19;
   } else {
-    response.put(TOKEN_PARAM_VERSION, file.version);
+    utilities::put_text(response, TOKEN_PARAM_VERSION, file.version);
     if (!versioning_.below(entry::v1_6_0_0)) {
       if (file.platform.empty())
         code = -19;
       else
-        response.put(TOKEN_PARAM_OS, file.platform);
+        utilities::put_text(response, TOKEN_PARAM_OS, file.platform);
     }
   }
-  response.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
   if (code < 0) {
     tstring description;
     utilities::get_error_description(code, description);
-    response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+    utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
   }
   send_tree(response);
 }
 
 void session::get_interface_version() {
   tptree response;
-  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  response.put(TOKEN_CMD_ORIGIN, TOKEN_CMD_GET_INTERFACE_VERSION);
-  response.put(TOKEN_PARAM_VERSION, versioning_.to_text(entry::current));
-  response.put(TOKEN_PARAM_RETURN_CODE, L"0");
+  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(response, TOKEN_CMD_ORIGIN, TOKEN_CMD_GET_INTERFACE_VERSION);
+  utilities::put_text(response, TOKEN_PARAM_VERSION, versioning_.to_text(entry::current));
+  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, L"0");
   send_tree(response);
 }
 
 void session::set_interface_version(const tstring& version) {
   const int32_t code = versioning_.parse_interface_version(entry::current, version);
   tptree response;
-  response.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  response.put(TOKEN_CMD_ORIGIN, TOKEN_CMD_SET_INTERFACE_VERSION);
-  response.put(TOKEN_PARAM_RETURN_CODE, std::to_wstring(code));
+  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
+  utilities::put_text(response, TOKEN_CMD_ORIGIN, TOKEN_CMD_SET_INTERFACE_VERSION);
+  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
   if (code < 0) {
     tstring description;
     utilities::get_error_description(code, description);
-    response.put(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+    utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
   }
   send_tree(response);
 }

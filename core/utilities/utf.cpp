@@ -1,17 +1,75 @@
 #include "utilities/utf.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <boost/locale/encoding_utf.hpp>
+#include <boost/locale/utf.hpp>
 
 namespace utilities {
 
 using boost::locale::conv::skip;
 using boost::locale::conv::utf_to_utf;
+namespace utf = boost::locale::utf;
+
+// Every message passes both ways once: the ASCII that makes up nearly all of it is copied
+// as it stands, and the result is allocated once instead of growing a character at a time.
+static_assert(sizeof(wchar_t) == 4, "wide texts hold one code point per character");
 
 tstring from_utf8(std::string_view bytes) {
-  return utf_to_utf<wchar_t>(bytes.data(), bytes.data() + bytes.size(), skip);
+  tstring text(bytes.size(), L'\0');  // never more characters than bytes
+  wchar_t* out = text.data();
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p != end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      *out++ = static_cast<wchar_t>(*p++);
+      continue;
+    }
+    const utf::code_point c = utf::utf_traits<char>::decode(p, end);
+    if (c != utf::illegal && c != utf::incomplete) *out++ = static_cast<wchar_t>(c);
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
+  return text;
 }
 
-std::string to_utf8(const tstring& text) { return utf_to_utf<char>(text, skip); }
+namespace {
+
+// Messages are nearly always ASCII: copied in one pass, measured only when they are not.
+template <typename Bytes>
+void append_utf8(Bytes& bytes, const tstring& text) {
+  const auto ascii_end =
+      std::find_if(text.begin(), text.end(), [](wchar_t c) { return static_cast<uint32_t>(c) >= 0x80; });
+  std::size_t size = static_cast<std::size_t>(ascii_end - text.begin());
+  for (auto it = ascii_end; it != text.end(); ++it) {
+    const auto code = static_cast<utf::code_point>(*it);
+    if (code < 0x80)
+      ++size;
+    else if (utf::is_valid_codepoint(code))
+      size += static_cast<std::size_t>(utf::utf_traits<char>::width(code));
+  }
+  const std::size_t start = bytes.size();
+  bytes.resize(start + size);
+  auto* out = reinterpret_cast<char*>(bytes.data() + start);
+  out = std::transform(text.begin(), ascii_end, out, [](wchar_t c) { return static_cast<char>(c); });
+  for (auto it = ascii_end; it != text.end(); ++it) {
+    const auto code = static_cast<utf::code_point>(*it);
+    if (code < 0x80)
+      *out++ = static_cast<char>(code);
+    else if (utf::is_valid_codepoint(code))
+      out = utf::utf_traits<char>::encode(code, out);
+  }
+}
+
+}  // namespace
+
+std::string to_utf8(const tstring& text) {
+  std::string bytes;
+  append_utf8(bytes, text);
+  return bytes;
+}
+
+void append_utf8(std::vector<uint8_t>& bytes, const tstring& text) { append_utf8<std::vector<uint8_t>>(bytes, text); }
 
 tstring from_utf16(std::u16string_view units) {
   return utf_to_utf<wchar_t>(units.data(), units.data() + units.size(), skip);

@@ -2,8 +2,10 @@
 // not valid (bytes that are no UTF-8, units that are no Unicode scalar value).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/tstring.hpp"
 
@@ -11,6 +13,8 @@ namespace utilities {
 
 tstring from_utf8(std::string_view bytes);
 std::string to_utf8(const tstring& text);
+// The UTF-8 of `text` added to the end of `bytes`, as to_utf8 would give it.
+void append_utf8(std::vector<uint8_t>& bytes, const tstring& text);
 // UTF-16 units as the pad driver writes them.
 tstring from_utf16(std::u16string_view units);
 std::u16string to_utf16(const tstring& text);

@@ -51,8 +51,8 @@ class frame_pump {
   bool exceeds_limit() const;
   void next_frame();
 
-  dataframe read_frame_;
-  dataframe entire_read_frame_;
+  dataframe read_frame_ = dataframe::with_reserved_payload();
+  dataframe entire_read_frame_ = dataframe::with_reserved_payload();
   unsigned frame_state_ = 0;
   uint64_t frame_bytes_ = 0;  // bytes of the current frame looked at so far
   uint64_t skip_ = 0;         // masking key of an empty frame, not read by the parser
