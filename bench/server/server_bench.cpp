@@ -137,28 +137,52 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
-// Round trips of all clients together; latencies in microseconds.
-std::vector<double> round_trips(uint16_t port, int clients, int requests) {
-  std::vector<double> all;
-  std::mutex all_mutex;
-  std::vector<std::thread> threads;
-  for (int c = 0; c < clients; ++c) {
-    threads.emplace_back([&] {
-      client cl(port);
-      for (int i = 0; i < 50; ++i) cl.ask(interface_version_request);  // warm-up
-      std::vector<double> mine;
-      mine.reserve(static_cast<std::size_t>(requests));
-      for (int i = 0; i < requests; ++i) {
-        const auto start = clock_type::now();
-        cl.ask(interface_version_request);
-        mine.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
-      }
-      std::lock_guard lock(all_mutex);
-      all.insert(all.end(), mine.begin(), mine.end());
-    });
+// The clients of one server and the round trips they measured, in microseconds.
+struct client_group {
+  std::vector<std::unique_ptr<client>> clients;
+  std::vector<double> latencies;
+
+  client_group(uint16_t port, int count) {
+    for (int c = 0; c < count; ++c) {
+      clients.push_back(std::make_unique<client>(port));
+      for (int i = 0; i < 50; ++i) clients.back()->ask(interface_version_request);  // warm-up
+    }
   }
-  for (auto& t : threads) t.join();
-  return all;
+  // Every client asks `requests` times, all of them at once.
+  void run(int requests) {
+    std::mutex latencies_mutex;
+    std::vector<std::thread> threads;
+    for (const auto& each : clients) {
+      threads.emplace_back([&, cl = each.get()] {
+        std::vector<double> mine;
+        mine.reserve(static_cast<std::size_t>(requests));
+        for (int i = 0; i < requests; ++i) {
+          const auto start = clock_type::now();
+          cl->ask(interface_version_request);
+          mine.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
+        }
+        std::lock_guard lock(latencies_mutex);
+        latencies.insert(latencies.end(), mine.begin(), mine.end());
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+};
+
+// The two servers take turns in short rounds, so that a slow spell of the machine falls on
+// both rather than on whichever ran during it.
+void compare_round_trips(const char* label, uint16_t ours_port, uint16_t beast_port, int clients, int requests) {
+  client_group ours(ours_port, clients), beast(beast_port, clients);
+  constexpr int rounds = 20;
+  for (int round = 0; round < rounds; ++round) {
+    ours.run(std::max(1, requests / rounds));
+    beast.run(std::max(1, requests / rounds));
+  }
+  const double ours_p50 = percentile(ours.latencies, 0.5), beast_p50 = percentile(beast.latencies, 0.5);
+  std::printf("%s: VTPadServer p50 %8.1f us  p99 %8.1f us | Beast p50 %8.1f us  p99 %8.1f us | "
+              "p50 ratio %.2f (target <= 1.20) %s\n",
+              label, ours_p50, percentile(ours.latencies, 0.99), beast_p50, percentile(beast.latencies, 0.99),
+              ours_p50 / beast_p50, ours_p50 <= 1.2 * beast_p50 ? "met" : "MISSED");
 }
 
 // The yardstick runs in a process of its own, as VTPadServer does, so that both pay the same
@@ -240,14 +264,6 @@ class one_shared_cpu {
   cpu_set_t all_{}, one_{};
 };
 
-void print_round_trips(const char* label, const std::vector<double>& ours, const std::vector<double>& beast) {
-  const double ours_p50 = percentile(ours, 0.5), beast_p50 = percentile(beast, 0.5);
-  std::printf("%s: VTPadServer p50 %8.1f us  p99 %8.1f us | Beast p50 %8.1f us  p99 %8.1f us | "
-              "p50 ratio %.2f (target <= 1.20) %s\n",
-              label, ours_p50, percentile(ours, 0.99), beast_p50, percentile(beast, 0.99), ours_p50 / beast_p50,
-              ours_p50 <= 1.2 * beast_p50 ? "met" : "MISSED");
-}
-
 void bench_round_trip(const server_process& server, int requests) {
   std::string reply;
   {
@@ -259,13 +275,11 @@ void bench_round_trip(const server_process& server, int requests) {
               reply.size(), requests);
   {
     const one_shared_cpu placed{server.pid(), reference.pid()};
-    const auto ours = round_trips(server.port(), 1, requests);
-    const auto beast = round_trips(reference.port(), 1, requests);
-    print_round_trips(" 1 client (one CPU shared by client and server)", ours, beast);
+    compare_round_trips(" 1 client (one CPU shared by client and server)", server.port(), reference.port(), 1,
+                        requests);
   }
-  const auto ours = round_trips(server.port(), 16, requests);
-  const auto beast = round_trips(reference.port(), 16, requests);
-  print_round_trips("16 clients (placed by the scheduler)           ", ours, beast);
+  compare_round_trips("16 clients (placed by the scheduler)           ", server.port(), reference.port(), 16,
+                      requests);
 }
 
 std::string control(const std::string& socket_path, const std::string& line) {

@@ -81,6 +81,16 @@ void pad::send_event(const tptree& message) {
   dataframe frame;
   tstring text;
   utilities::set_json(message, text, frame);
+  send_event_frame(frame);
+}
+
+void pad::send_event(utilities::json_builder& message) {
+  dataframe frame;
+  message.finish(frame);
+  send_event_frame(frame);
+}
+
+void pad::send_event_frame(const dataframe& frame) {
   if (writing_to_client_allowed) {
     session_->send_frame(frame);
   } else {
@@ -106,14 +116,15 @@ void pad::signature_point_event(int32_t x, int32_t y, int32_t pressure) {
     y = VTSignatureScaleToDisplay(y);
   }
   if (pressure > 0) pressure = 1;
-  tptree message;
-  utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
-  utilities::put_text(message, TOKEN_CMD, TOKEN_CMD_SIGNATURE_POINT);
-  tptree point;
-  utilities::put_text(point, L"x", utilities::to_tstring(x));
-  utilities::put_text(point, L"y", utilities::to_tstring(y));
-  utilities::put_text(point, L"p", utilities::to_tstring(pressure));
-  message.add_child(TOKEN_PARAM_POINT, point);
+  // Hundreds of these a second while someone signs.
+  utilities::json_builder message;
+  message.text(TOKEN_TYPE, TOKEN_TYPE_SEND)
+      .text(TOKEN_CMD, TOKEN_CMD_SIGNATURE_POINT)
+      .begin_object(TOKEN_PARAM_POINT)
+      .text(L"x", utilities::to_tstring(x))
+      .text(L"y", utilities::to_tstring(y))
+      .text(L"p", utilities::to_tstring(pressure))
+      .end_object();
   send_event(message);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "protocol/dataframe.hpp"
+#include "protocol/json_builder.hpp"
 #include "protocol/tstring.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -38,6 +40,7 @@ class pad {
  protected:
   // Writes an event message while events are allowed; drops it with a trace otherwise.
   void send_event(const tptree& message);
+  void send_event(utilities::json_builder& message);
   // Stops events for this pad and waits for one that is running on another thread, so that
   // no event uses the pad once its destruction has begun. Every destructor calls it first.
   void stop_events();
@@ -52,6 +55,9 @@ class pad {
   tstring trace_label_;
   json_interface_versioning* versioning_;
   int32_t encryption_enabled_ = 0;
+
+ private:
+  void send_event_frame(const dataframe& frame);
 };
 
 }  // namespace websocket::applications::vtpadserver

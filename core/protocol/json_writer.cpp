@@ -8,38 +8,6 @@ namespace utilities {
 
 namespace {
 
-bool needs_escape(wchar_t c) { return c == L'"' || c == L'\\' || (c >= 0 && c < 0x20); }
-
-void append_escape(tstring& out, wchar_t c) {
-  switch (c) {
-    case L'"': out += L"\\\""; break;
-    case L'\\': out += L"\\\\"; break;
-    case L'\b': out += L"\\b"; break;
-    case L'\f': out += L"\\f"; break;
-    case L'\n': out += L"\\n"; break;
-    case L'\r': out += L"\\r"; break;
-    case L'\t': out += L"\\t"; break;
-    default: {
-      wchar_t escape[7];
-      std::swprintf(escape, 7, L"\\u%04X", static_cast<unsigned>(c));
-      out += escape;
-    }
-  }
-}
-
-// Runs of characters that need no escape are appended whole: texts are mostly such runs.
-void append_escaped(tstring& out, const tstring& text) {
-  const wchar_t* run = text.data();
-  const wchar_t* const end = run + text.size();
-  for (const wchar_t* p = run; p != end; ++p) {
-    if (!needs_escape(*p)) continue;
-    out.append(run, p);
-    append_escape(out, *p);
-    run = p + 1;
-  }
-  out.append(run, end);
-}
-
 bool representable(const tptree& node, bool root) {
   if (!node.data().empty() && (root || !node.empty())) return false;
   for (const auto& child : node)
@@ -54,7 +22,7 @@ void indent(tstring& out, int level) { out.append(4 * static_cast<std::size_t>(l
 void write_node(tstring& out, const tptree& node, int level) {
   if (level > 0 && node.empty()) {
     out += L'"';
-    append_escaped(out, node.data());
+    append_json_escaped(out, node.data());
     out += L'"';
     return;
   }
@@ -64,7 +32,7 @@ void write_node(tstring& out, const tptree& node, int level) {
     indent(out, level + 1);
     if (!array) {
       out += L'"';
-      append_escaped(out, it->first);
+      append_json_escaped(out, it->first);
       out += L"\":";
       // A text follows on the same line, a nested object or array on the next.
       if (it->second.empty()) {
@@ -83,6 +51,40 @@ void write_node(tstring& out, const tptree& node, int level) {
 }
 
 }  // namespace
+
+std::size_t json_escape(wchar_t c, char (&escape)[7]) {
+  const char* fixed = nullptr;
+  switch (c) {
+    case L'"': fixed = "\\\""; break;
+    case L'\\': fixed = "\\\\"; break;
+    case L'\b': fixed = "\\b"; break;
+    case L'\f': fixed = "\\f"; break;
+    case L'\n': fixed = "\\n"; break;
+    case L'\r': fixed = "\\r"; break;
+    case L'\t': fixed = "\\t"; break;
+    default:
+      if (c < 0 || c >= 0x20) return 0;
+      return static_cast<std::size_t>(std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c)));
+  }
+  escape[0] = fixed[0];
+  escape[1] = fixed[1];
+  return 2;
+}
+
+// Runs of characters that need no escape are appended whole: texts are mostly such runs.
+void append_json_escaped(tstring& out, std::wstring_view text) {
+  const wchar_t* run = text.data();
+  const wchar_t* const end = run + text.size();
+  char escape[7];
+  for (const wchar_t* p = run; p != end; ++p) {
+    const std::size_t size = json_escape(*p, escape);
+    if (size == 0) continue;
+    out.append(run, p);
+    out.append(escape, escape + size);
+    run = p + 1;
+  }
+  out.append(run, end);
+}
 
 tstring write_json_text(const tptree& tree) {
   if (!representable(tree, true))

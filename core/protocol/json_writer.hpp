@@ -3,6 +3,9 @@
 // brace. Only '"', '\' and U+0000..U+001F are escaped; '/' and non-ASCII stay.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "protocol/tstring.hpp"
 
 namespace utilities {
@@ -10,5 +13,11 @@ namespace utilities {
 // Throws boost::property_tree::json_parser_error for a tree JSON cannot carry
 // (a value on the root, a node with both a value and children).
 tstring write_json_text(const tptree& tree);
+
+// Writes into `escape` what this layout writes for `c` ("\\n", "\\u0001", ...) and returns
+// its length, or 0 for a character that is written as it stands.
+std::size_t json_escape(wchar_t c, char (&escape)[7]);
+// `text` with the escapes of this layout, added to the end of `out`.
+void append_json_escaped(tstring& out, std::wstring_view text);
 
 }  // namespace utilities

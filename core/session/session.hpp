@@ -11,6 +11,8 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include "protocol/json_builder.hpp"
+
 #include "pads/pad.hpp"
 #include "protocol/dataframe.hpp"
 #include "protocol/server_interface.hpp"
@@ -88,6 +90,7 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   // Builds a response of the standard shape and sends it.
   void send_standard_response(const tstring& cmd, int32_t code);
   void send_tree(const tptree& tree);
+  void send_message(utilities::json_builder& message);
 
   pad* pad_ = nullptr;
   tstring trace_label_;

@@ -17,15 +17,21 @@ void session::send_tree(const tptree& tree) {
   send_frame(frame);
 }
 
+void session::send_message(utilities::json_builder& message) {
+  dataframe frame;
+  message.finish(frame);
+  send_frame(frame);
+}
+
 void session::send_standard_response(const tstring& cmd, int32_t code) {
-  tptree response;
-  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  utilities::put_text(response, TOKEN_CMD_ORIGIN, cmd);
-  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
   tstring description;
   utilities::get_error_description(code, description);
-  utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
-  send_tree(response);
+  utilities::json_builder response;
+  response.text(TOKEN_TYPE, TOKEN_TYPE_RESPONSE)
+      .text(TOKEN_CMD_ORIGIN, cmd)
+      .text(TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code))
+      .text(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  send_message(response);
 }
 
 void session::no_pad_response(const tstring& cmd) { send_standard_response(cmd, -5); }

@@ -39,12 +39,12 @@ void session::get_server_version() {
 }
 
 void session::get_interface_version() {
-  tptree response;
-  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  utilities::put_text(response, TOKEN_CMD_ORIGIN, TOKEN_CMD_GET_INTERFACE_VERSION);
-  utilities::put_text(response, TOKEN_PARAM_VERSION, versioning_.to_text(entry::current));
-  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, L"0");
-  send_tree(response);
+  utilities::json_builder response;
+  response.text(TOKEN_TYPE, TOKEN_TYPE_RESPONSE)
+      .text(TOKEN_CMD_ORIGIN, TOKEN_CMD_GET_INTERFACE_VERSION)
+      .text(TOKEN_PARAM_VERSION, versioning_.to_text(entry::current))
+      .text(TOKEN_PARAM_RETURN_CODE, L"0");
+  send_message(response);
 }
 
 void session::set_interface_version(const tstring& version) {

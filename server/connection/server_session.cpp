@@ -85,6 +85,7 @@ void server_session::start() {
   boost::system::error_code ignored;
   accept_socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   if (!*use_tls_) {
+    plain_socket_.non_blocking(true, ignored);  // writes that cannot go at once wait in the reactor
     connection_state_ = 1;
     start_read();
     return;
@@ -255,27 +256,51 @@ void server_session::post_write() {
 }
 
 void server_session::write_pending() {
-  bool close_now = false;
-  {
-    boost::lock_guard<boost::mutex> lock(mutex_);
-    if (pending_.empty() || closed_) {
-      write_in_progress_ = false;
-      close_now = close_after_write_;
-    } else {
-      in_flight_.swap(pending_);
+  for (;;) {
+    bool close_now = false;
+    {
+      boost::lock_guard<boost::mutex> lock(mutex_);
+      if (pending_.empty() || closed_) {
+        write_in_progress_ = false;
+        close_now = close_after_write_;
+      } else {
+        in_flight_.swap(pending_);
+      }
     }
-  }
-  if (in_flight_.empty()) {
-    if (close_now) linger_then_close();
+    if (in_flight_.empty()) {
+      if (close_now) linger_then_close();
+      return;
+    }
+    boost::system::error_code error;
+    switch (write_at_once(error)) {
+      case immediate_write::sent: release_if_large(in_flight_); continue;
+      case immediate_write::failed: handle_frame_write(error); return;
+      case immediate_write::left_over: break;
+    }
+    with_stream([this](auto& stream) {
+      boost::asio::async_write(
+          stream, boost::asio::buffer(in_flight_),
+          boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t) {
+            self->handle_frame_write(error);
+          }));
+    });
     return;
   }
-  with_stream([this](auto& stream) {
-    boost::asio::async_write(
-        stream, boost::asio::buffer(in_flight_),
-        boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t) {
-          self->handle_frame_write(error);
-        }));
-  });
+}
+
+server_session::immediate_write server_session::write_at_once(boost::system::error_code& error) {
+  // A reply nearly always fits into the socket's buffer: sent here, it needs no trip through
+  // the scheduler to learn that it went. What does not fit goes the asynchronous way.
+  if (*use_tls_) return immediate_write::left_over;
+  const std::size_t sent = plain_socket_.write_some(boost::asio::buffer(in_flight_), error);
+  if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+    error.clear();
+    return immediate_write::left_over;
+  }
+  if (error) return immediate_write::failed;
+  if (sent == in_flight_.size()) return immediate_write::sent;
+  in_flight_.erase(in_flight_.begin(), in_flight_.begin() + static_cast<std::ptrdiff_t>(sent));
+  return immediate_write::left_over;
 }
 
 void server_session::handle_frame_write(const boost::system::error_code& error) {

@@ -76,6 +76,10 @@ class server_session : public session, public server_interface, private frame_pu
                    boost::system::error_code& error);
   void post_write();
   void write_pending();
+  // Sends what is in flight on the plain socket without waiting; what is left over (all of
+  // it on TLS) goes to the asynchronous write.
+  enum class immediate_write { sent, left_over, failed };
+  immediate_write write_at_once(boost::system::error_code& error);
   void handle_frame_write(const boost::system::error_code& error);
 
   // After the close frame: the peer gets a moment to read it and end the connection itself.

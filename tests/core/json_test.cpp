@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include <boost/property_tree/json_parser/error.hpp>
 
 #include "protocol/json.hpp"
+#include "protocol/json_builder.hpp"
 #include "protocol/tokens.hpp"
 #include "recording_server.hpp"
 
@@ -141,6 +143,76 @@ TEST(CoreJson, RoundTripKeepsMemberOrderAndText) {
   const std::string payload =
       "{\n    \"b\": \"2\",\n    \"a\": \"\xC3\xA4 / \\\" \\\\\",\n    \"P\":\n    {\n        \"x\": \"1\"\n    }\n}\n";
   EXPECT_EQ(written(parsed(payload)), payload);
+}
+
+std::string of_builder(utilities::json_builder& builder) {
+  dataframe frame;
+  builder.finish(frame);
+  return std::string(frame.payload.begin(), frame.payload.end());
+}
+
+// The builder must give, byte for byte, what the tree writer gives for the same message.
+TEST(CoreJsonBuilder, WritesWhatTheTreeWriterWrites) {
+  struct message_case {
+    const char* name;
+    std::function<void(tptree&)> tree;
+    std::function<void(utilities::json_builder&)> build;
+  };
+  const message_case cases[] = {
+      {"empty", [](tptree&) {}, [](utilities::json_builder&) {}},
+      {"texts with escapes and non-ASCII",
+       [](tptree& t) {
+         t.put(L"TOKEN_TYPE", L"TOKEN_TYPE_RESPONSE");
+         t.put(L"k\"ey", L"\u00e4/\"\\\n\t\x01\u20ac");
+         t.put(L"empty", L"");
+         t.put(L"no scalar value", tstring(L"a") + wchar_t(0xD800) + L"b");
+       },
+       [](utilities::json_builder& b) {
+         b.text(L"TOKEN_TYPE", L"TOKEN_TYPE_RESPONSE").text(L"k\"ey", L"\u00e4/\"\\\n\t\x01\u20ac").text(L"empty", L"");
+         b.text(L"no scalar value", tstring(L"a") + wchar_t(0xD800) + L"b");
+       }},
+      {"an object between texts",
+       [](tptree& t) {
+         t.put(L"TOKEN_TYPE", L"TOKEN_TYPE_SEND");
+         t.put(L"TOKEN_PARAM_POINT.x", L"1");
+         t.put(L"TOKEN_PARAM_POINT.y", L"2");
+         t.put(L"after", L"3");
+       },
+       [](utilities::json_builder& b) {
+         b.text(L"TOKEN_TYPE", L"TOKEN_TYPE_SEND").begin_object(L"TOKEN_PARAM_POINT").text(L"x", L"1").text(L"y", L"2");
+         b.end_object().text(L"after", L"3");
+       }},
+      {"objects in objects, left open",
+       [](tptree& t) {
+         t.put(L"a.b.c", L"1");
+         t.put(L"a.d", L"2");
+       },
+       [](utilities::json_builder& b) { b.begin_object(L"a").begin_object(L"b").text(L"c", L"1").end_object().text(L"d", L"2"); }},
+      {"an object without members",
+       [](tptree& t) {
+         t.put(L"first", L"1");
+         t.put(L"none", L"");
+         t.put(L"last", L"2");
+       },
+       [](utilities::json_builder& b) { b.text(L"first", L"1").begin_object(L"none").end_object().text(L"last", L"2"); }},
+      {"only an object without members",
+       [](tptree& t) { t.put(L"none", L""); },
+       [](utilities::json_builder& b) { b.begin_object(L"none"); }},
+  };
+  for (const auto& c : cases) {
+    tptree tree;
+    c.tree(tree);
+    utilities::json_builder builder;
+    c.build(builder);
+    EXPECT_EQ(of_builder(builder), written(tree)) << c.name;
+  }
+}
+
+TEST(CoreJsonBuilder, AppendsToThePayload) {
+  dataframe frame;
+  frame.payload = {'x'};
+  utilities::json_builder().text(L"k", L"v").finish(frame);
+  EXPECT_EQ(std::string(frame.payload.begin(), frame.payload.end()), "x{\n    \"k\": \"v\"\n}\n");
 }
 
 }  // namespace

@@ -263,6 +263,21 @@ class Protocol(ServerCase):
         s.close()
 
 
+    def test_replies_larger_than_the_socket_buffers_arrive_whole_and_in_order(self):
+        # The client sends everything before it reads: the server's writes then find the
+        # socket full and must finish later, in order.
+        s = handshake(self.server.port)
+        filler = "A" * 300000
+        count = 30
+        s.sendall(b"".join(frame(0x1, request(f"{filler}{i:03}").encode(), mask=b"") for i in range(count)))
+        time.sleep(0.5)
+        for i in range(count):
+            opcode, payload = read_frame(s)
+            self.assertEqual(opcode, 0x1)
+            reply = json.loads(payload)
+            self.assertEqual(reply["TOKEN_CMD_ORIGIN"], f"{filler}{i:03}")
+        s.close()
+
     def test_upgrade_request_one_byte_per_read(self):
         s = socket.create_connection(("127.0.0.1", self.server.port), timeout=10)
         s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
