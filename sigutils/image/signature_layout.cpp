@@ -23,6 +23,19 @@ int64_t RoundToInt64(float v) {
   return static_cast<int64_t>(rounded);
 }
 
+// Display units per sensor unit, the sensor's extent being widened to the display's aspect
+// ratio so that both axes share one scale.
+double UniformSensorScale(const CSignatureData& signature, double displayWidth, double displayHeight) {
+  double sw = signature.m_dSensorWidth, sh = signature.m_dSensorHeight;
+  const double displayAspect = signature.m_dDisplayWidth / signature.m_dDisplayHeight;
+  const double sensorAspect = sw / sh;
+  if (displayAspect > sensorAspect)
+    sw *= displayAspect / sensorAspect;
+  else if (displayAspect < sensorAspect)
+    sh *= sensorAspect / displayAspect;
+  return std::min(displayWidth / sw, displayHeight / sh);
+}
+
 int32_t TruncateToInt32(float v) {
   if (!(v > -2.1e9f)) return v != v ? 0 : INT32_MIN;
   return v > 2.1e9f ? INT32_MAX : static_cast<int32_t>(v);
@@ -143,10 +156,17 @@ SignatureBounds GetBounds(const CSignatureData& signature) {
   RequirePositive(signature.m_dDisplayWidth, L"DisplayWidth");
   RequirePositive(signature.m_dDisplayHeight, L"DisplayHeight");
   if (!signature.HasPoints()) throw CVTError(VTSIG_NO_POINTS);
+  // Where the drawing puts the points. When the sensor's aspect ratio is not the display's,
+  // the drawing scales both axes alike; bounds scaled axis by axis would lie beyond the ink
+  // and the crop built on them would cut strokes off at the top or the left.
+  double scaleX = signature.m_dDisplayWidth / signature.m_dSensorWidth;
+  double scaleY = signature.m_dDisplayHeight / signature.m_dSensorHeight;
+  if (signature.m_dDisplayWidth / signature.m_dDisplayHeight != signature.m_dSensorWidth / signature.m_dSensorHeight)
+    scaleX = scaleY = UniformSensorScale(signature, signature.m_dDisplayWidth, signature.m_dDisplayHeight);
   double minX = signature.m_dDisplayWidth, maxX = 0, minY = signature.m_dDisplayHeight, maxY = 0;
   for (const SignaturePoint& point : signature.Points()) {
-    const double x = point.x * signature.m_dDisplayWidth / signature.m_dSensorWidth;
-    const double y = point.y * signature.m_dDisplayHeight / signature.m_dSensorHeight;
+    const double x = point.x * scaleX;
+    const double y = point.y * scaleY;
     minX = std::min(minX, x);
     maxX = std::max(maxX, x);
     minY = std::min(minY, y);
@@ -176,12 +196,5 @@ SignatureLayout LayoutSignatureImage(const CSignatureData& signature, double dRe
 }
 
 double SensorToImageScale(const CSignatureData& signature, int32_t nDisplayWidth, int32_t nDisplayHeight) {
-  double sw = signature.m_dSensorWidth, sh = signature.m_dSensorHeight;
-  const double displayAspect = signature.m_dDisplayWidth / signature.m_dDisplayHeight;
-  const double sensorAspect = sw / sh;
-  if (displayAspect > sensorAspect)
-    sw *= displayAspect / sensorAspect;
-  else if (displayAspect < sensorAspect)
-    sh *= sensorAspect / displayAspect;
-  return std::min(nDisplayWidth / sw, nDisplayHeight / sh);
+  return UniformSensorScale(signature, nDisplayWidth, nDisplayHeight);
 }

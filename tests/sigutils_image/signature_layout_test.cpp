@@ -135,6 +135,36 @@ TEST(SigImageLayout, DotsAndStraightLinesAreCentredWithoutDividingByZero) {
   }
 }
 
+// When the sensor's aspect ratio is not the display's, every point must still land on the
+// image: the crop follows where the drawing puts the ink.
+TEST(SigImageLayout, InkStaysOnTheImageWhenSensorAndDisplayAspectsDiffer) {
+  struct display_size {
+    double width, height;
+  };
+  for (const display_size display : {display_size{640, 240}, display_size{320, 480}}) {
+    TestSignature s;
+    s.model->m_dDisplayWidth = display.width;
+    s.model->m_dDisplayHeight = display.height;
+    // Sensor units: Add takes tenths of them.
+    for (const auto& [x, y] : {std::pair{30.0, 20.0}, {600.0, 40.0}, {300.0, 470.0}, {50.0, 450.0}}) s.Add(x, y, 500);
+    struct layout_case {
+      double resolution;
+      int32_t width, height, options;
+    };
+    for (const layout_case c : {layout_case{300, 0, 0, 0}, {100, 0, 0, 0}, {0, 400, 300, 0}, {0, 400, 300, 0x01}}) {
+      const SignatureLayout l = LayoutSignatureImage(*s.model, c.resolution, c.width, c.height, 0, c.options);
+      const double scale = SensorToImageScale(*s.model, l.nDisplayWidth, l.nDisplayHeight);
+      for (const SignaturePoint& p : s.points) {
+        const double x = p.x * scale + l.nOffsetX, y = p.y * scale + l.nOffsetY;
+        EXPECT_TRUE(x >= 0 && x <= l.nCanvasWidth && y >= 0 && y <= l.nCanvasHeight)
+            << display.width << "x" << display.height << " at " << c.resolution << " dpi, " << c.width << "x"
+            << c.height << ": point " << p.x << "," << p.y << " at " << x << "," << y << " on " << l.nCanvasWidth
+            << "x" << l.nCanvasHeight;
+      }
+    }
+  }
+}
+
 TEST(SigImageLayout, SensorScaleWidensSensorToDisplayAspect) {
   auto s = Box();
   EXPECT_NEAR(SensorToImageScale(*s->model, 1280, 960), 0.2, 1e-12);
