@@ -8,6 +8,21 @@ namespace utilities {
 
 namespace {
 
+// Runs of characters that need no escape are appended whole: texts are mostly such runs.
+void append_json_escaped(tstring& out, const tstring& text) {
+  const wchar_t* run = text.data();
+  const wchar_t* const end = run + text.size();
+  char escape[7];
+  for (const wchar_t* p = run; p != end; ++p) {
+    const std::size_t size = json_escape(*p, escape);
+    if (size == 0) continue;
+    out.append(run, p);
+    out.append(escape, escape + size);
+    run = p + 1;
+  }
+  out.append(run, end);
+}
+
 bool representable(const tptree& node, bool root) {
   if (!node.data().empty() && (root || !node.empty())) return false;
   for (const auto& child : node)
@@ -69,21 +84,6 @@ std::size_t json_escape(wchar_t c, char (&escape)[7]) {
   escape[0] = fixed[0];
   escape[1] = fixed[1];
   return 2;
-}
-
-// Runs of characters that need no escape are appended whole: texts are mostly such runs.
-void append_json_escaped(tstring& out, std::wstring_view text) {
-  const wchar_t* run = text.data();
-  const wchar_t* const end = run + text.size();
-  char escape[7];
-  for (const wchar_t* p = run; p != end; ++p) {
-    const std::size_t size = json_escape(*p, escape);
-    if (size == 0) continue;
-    out.append(run, p);
-    out.append(escape, escape + size);
-    run = p + 1;
-  }
-  out.append(run, end);
 }
 
 tstring write_json_text(const tptree& tree) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 #include "protocol/tstring.hpp"
 
@@ -17,7 +16,5 @@ tstring write_json_text(const tptree& tree);
 // Writes into `escape` what this layout writes for `c` ("\\n", "\\u0001", ...) and returns
 // its length, or 0 for a character that is written as it stands.
 std::size_t json_escape(wchar_t c, char (&escape)[7]);
-// `text` with the escapes of this layout, added to the end of `out`.
-void append_json_escaped(tstring& out, std::wstring_view text);
 
 }  // namespace utilities
