@@ -10,6 +10,7 @@
 #include "device/wacom_support.hpp"
 #include "pads/apipad.hpp"
 #include "pads/apipad_tokens.hpp"
+#include "pads/driver_bytes.hpp"
 #include "protocol/dataframe.hpp"
 #include "protocol/json.hpp"
 #include "protocol/tokens.hpp"
@@ -44,19 +45,6 @@ int32_t whole_part(double value) {
 
 int32_t number(const tptree& request, const wchar_t* key) {
   return utilities::parse_long(utilities::get_t(request, key, L"-1"));
-}
-
-// The two-call pattern of the driver's byte outputs: ask for the size, then for the bytes.
-// The code of the second call, or the failure that ended the exchange (-85 for no bytes).
-template <class Call>
-int32_t fetch_bytes(Call call, std::vector<uint8_t>& bytes) {
-  int32_t size = 0;
-  int32_t code = call(nullptr, &size);
-  if (code < 0) return code;
-  // A negative size is as empty as 0: there is nothing to allocate for.
-  if (size <= 0) return -85;
-  bytes.assign(static_cast<std::size_t>(size), 0);
-  return call(bytes.data(), &size);
 }
 
 }  // namespace
@@ -94,7 +82,7 @@ void apipad::api_get_sign_data(const tptree& /*request*/) {
   tptree reply = response_for(TOKEN_CMD_API_SIGNATURE_GET_SIGN_DATA);
   std::vector<uint8_t> data;
   const int32_t code =
-      fetch_bytes([](uint8_t* buffer, int32_t* size) { return VTSignatureGetSignData(buffer, size); }, data);
+      read_driver_bytes([](uint8_t* buffer, int32_t* size) { return VTSignatureGetSignData(buffer, size); }, data);
   if (code >= 0) utilities::put_text(reply, TOKEN_PARAM_SIGN_DATA, utilities::encode_base64(data));
   respond(reply, code);
 }
@@ -109,7 +97,7 @@ void apipad::api_save_as_stream_ex(const tptree& request) {
   const int32_t pen_color = number(request, TOKEN_PARAM_PEN_COLOR);
   const int32_t options = number(request, TOKEN_PARAM_OPTIONS);
   std::vector<uint8_t> image;
-  const int32_t code = fetch_bytes(
+  const int32_t code = read_driver_bytes(
       [&](uint8_t* buffer, int32_t* size) {
         return VTSignatureSaveAsStreamEx(buffer, size, resolution, width, height, file_type, pen_width, pen_color,
                                          options);

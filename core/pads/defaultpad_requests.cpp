@@ -7,12 +7,12 @@
 #include "pads/defaultpad.hpp"
 #include "protocol/dataframe.hpp"
 #include "protocol/json.hpp"
+#include "protocol/return_code.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
 #include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "session/session.hpp"
-#include "utilities/error_description.hpp"
 #include "utilities/get_t.hpp"
 #include "utilities/iequals.hpp"
 #include "utilities/integer_text.hpp"
@@ -69,12 +69,7 @@ void defaultpad::respond(const tstring& cmd, int32_t code) {
 }
 
 void defaultpad::respond(tptree& response, int32_t code) {
-  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
-  if (code < 0) {
-    tstring description;
-    utilities::get_error_description(code, description);
-    utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
-  }
+  utilities::put_return_code(response, code);
   dataframe frame;
   tstring text;
   utilities::set_json(response, text, frame);

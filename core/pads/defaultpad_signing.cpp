@@ -7,6 +7,7 @@
 #include "device/device_facade.hpp"
 #include "device/wacom_support.hpp"
 #include "pads/defaultpad.hpp"
+#include "pads/driver_bytes.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
@@ -21,20 +22,6 @@ using namespace tokens;
 namespace {
 
 int32_t wacom_result(int32_t code) { return code > 0 ? -25 : code; }
-
-// Asks for the size with a null buffer, then reads that many bytes. -85 when there are none.
-template <class Read>
-int32_t read_bytes(Read read, std::vector<uint8_t>& bytes) {
-  int32_t size = 0;
-  int32_t code = read(nullptr, &size);
-  if (code < 0) return code;
-  if (size <= 0) return -85;
-  bytes.assign(static_cast<std::size_t>(size), 0);
-  code = read(bytes.data(), &size);
-  if (code < 0) return code;
-  bytes.resize(static_cast<std::size_t>(std::clamp<int32_t>(size, 0, static_cast<int32_t>(bytes.size()))));
-  return code;
-}
 
 }  // namespace
 
@@ -99,7 +86,7 @@ void defaultpad::signature_sign_data() {
   int32_t code = 0;
   if (encryption_enabled_ != 0) {
     if (versioning_->below(json_interface_versioning::entry::v1_3_0_0)) return respond(response, -25);
-    code = read_bytes([](uint8_t* b, int32_t* s) { return VTRSAGetSignData(b, s, 0); }, data);
+    code = read_driver_bytes([](uint8_t* b, int32_t* s) { return VTRSAGetSignData(b, s, 0); }, data);
     if (code < 0) return respond(response, code);
     utilities::put_text(response, TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
     int32_t length = 0;
@@ -114,9 +101,9 @@ void defaultpad::signature_sign_data() {
     return respond(response, code);
   }
   if (wacom_support* wacom = wacom_bridge_instance())
-    code = read_bytes([wacom](uint8_t* b, int32_t* s) { return wacom->sign_data(b, s); }, data);
+    code = read_driver_bytes([wacom](uint8_t* b, int32_t* s) { return wacom->sign_data(b, s); }, data);
   else
-    code = read_bytes([](uint8_t* b, int32_t* s) { return VTSignatureGetSignData(b, s); }, data);
+    code = read_driver_bytes([](uint8_t* b, int32_t* s) { return VTSignatureGetSignData(b, s); }, data);
   if (code >= 0) utilities::put_text(response, TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
   respond(response, code);
 }
@@ -128,7 +115,7 @@ void defaultpad::signature_image(const tstring& file_type_text, const tstring& p
   const int32_t pen_width = utilities::parse_long(pen_width_text);
   if (wacom_mode()) return respond(response, -85);
   std::vector<uint8_t> file;
-  const int32_t code = read_bytes(
+  const int32_t code = read_driver_bytes(
       [&](uint8_t* b, int32_t* s) {
         return VTSignatureSaveAsStreamEx(b, s, 300, 0, 0, file_type, pen_width, 0, 0x1400);
       },
@@ -141,7 +128,7 @@ void defaultpad::signing_cert() {
   tptree response = response_for(TOKEN_CMD_SIGNING_CERT);
   std::vector<uint8_t> cert;
   const int32_t code =
-      read_bytes([](uint8_t* b, int32_t* s) { return VTRSASaveSigningCertAsStream(b, s, 0); }, cert);
+      read_driver_bytes([](uint8_t* b, int32_t* s) { return VTRSASaveSigningCertAsStream(b, s, 0); }, cert);
   if (code >= 0) utilities::put_text(response, TOKEN_PARAM_SIGNING_CERT, utilities::encode_base64(cert));
   respond(response, code);
 }

@@ -42,7 +42,4 @@ struct dataframe {
   std::vector<uint8_t> payload;
 };
 
-// The kind's name as the diagnostics print it ("reserved" for anything unknown).
-const char* frame_kind_name(int32_t type);
-
 }  // namespace websocket::applications::vtpadserver

@@ -14,8 +14,6 @@ struct pad_info {
   tstring firmware_version_;
   tstring com_port_;
   tstring capabilities_;
-
-  void clear() { *this = pad_info{}; }
 };
 
 }  // namespace websocket::applications::vtpadserver

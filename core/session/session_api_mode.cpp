@@ -8,11 +8,11 @@
 #include "config/pad_config.hpp"
 #include "device/device_facade.hpp"
 #include "pads/apipad.hpp"
+#include "protocol/return_code.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
 #include "protocol/tree_text.hpp"
 #include "session/session.hpp"
-#include "utilities/error_description.hpp"
 #include "utilities/get_t.hpp"
 #include "utilities/iequals.hpp"
 #include "utilities/integer_text.hpp"
@@ -176,12 +176,7 @@ void session::api_mode_request(const tptree& request) {
 void session::api_mode_response(tptree& reply, const tstring& cmd, int32_t code) {
   utilities::put_text(reply, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
   utilities::put_text(reply, TOKEN_CMD_ORIGIN, cmd);
-  utilities::put_text(reply, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
-  if (code < 0) {
-    tstring description;
-    utilities::get_error_description(code, description);
-    utilities::put_text(reply, TOKEN_PARAM_ERROR_DESCRIPTION, description);
-  }
+  utilities::put_return_code(reply, code);
   send_tree(reply);
 }
 

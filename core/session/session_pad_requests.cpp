@@ -13,11 +13,11 @@
 #include "device/wacom_support.hpp"
 #include "pads/defaultpad.hpp"
 #include "pads/pad_events.hpp"
+#include "protocol/return_code.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
 #include "protocol/tree_text.hpp"
 #include "session/session.hpp"
-#include "utilities/error_description.hpp"
 #include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
 #include "utilities/utf.hpp"
@@ -28,15 +28,6 @@ using namespace tokens;
 using entry = json_interface_versioning::entry;
 
 namespace {
-
-void put_code(tptree& response, int32_t code) {
-  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
-  if (code < 0) {
-    tstring description;
-    utilities::get_error_description(code, description);
-    utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
-  }
-}
 
 tptree response_for(const wchar_t* cmd) {
   tptree response;
@@ -61,7 +52,7 @@ void session::search_for_pads(const tstring& pad_subset) {
   utilities::trace(L"search for pads, subset: " + pad_subset + trace_label_);
   tptree response = response_for(TOKEN_CMD_SEARCH_FOR_PADS);
   const auto finish = [&](int32_t code) {
-    put_code(response, code);
+    utilities::put_return_code(response, code);
     send_tree(response);
   };
   const auto set_ports = [](const tstring& ports) { return device_set_com_port(ports); };
@@ -150,7 +141,7 @@ void session::open_pad(const tstring& pad_index) {
   utilities::trace(L"open pad, index: " + utilities::to_tstring(index) + trace_label_);
   tptree response = response_for(TOKEN_CMD_OPEN_PAD);
   const auto finish = [&](int32_t code) {
-    put_code(response, code);
+    utilities::put_return_code(response, code);
     send_tree(response);
   };
   int32_t code = 0;
@@ -216,13 +207,13 @@ void session::close_pad(const tstring& pad_index) {
   }
   if (code < 0) {
     tptree response = response_for(TOKEN_CMD_CLOSE_PAD);
-    put_code(response, code);
+    utilities::put_return_code(response, code);
     send_tree(response);
     return;
   }
   destroy_pads(index);
   tptree response = response_for(TOKEN_CMD_CLOSE_PAD);
-  put_code(response, 0);
+  utilities::put_return_code(response, 0);
   send_tree(response);
 }
 

@@ -1,7 +1,7 @@
+#include "protocol/return_code.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/tree_text.hpp"
 #include "session/session.hpp"
-#include "utilities/error_description.hpp"
 #include "utilities/integer_text.hpp"
 #include "utilities/module_file.hpp"
 
@@ -29,12 +29,7 @@ void session::get_server_version() {
         utilities::put_text(response, TOKEN_PARAM_OS, file.platform);
     }
   }
-  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
-  if (code < 0) {
-    tstring description;
-    utilities::get_error_description(code, description);
-    utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
-  }
+  utilities::put_return_code(response, code);
   send_tree(response);
 }
 
@@ -52,12 +47,7 @@ void session::set_interface_version(const tstring& version) {
   tptree response;
   utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
   utilities::put_text(response, TOKEN_CMD_ORIGIN, TOKEN_CMD_SET_INTERFACE_VERSION);
-  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
-  if (code < 0) {
-    tstring description;
-    utilities::get_error_description(code, description);
-    utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
-  }
+  utilities::put_return_code(response, code);
   send_tree(response);
 }
 

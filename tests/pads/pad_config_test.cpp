@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <boost/property_tree/ini_parser.hpp>
@@ -146,15 +147,48 @@ TEST_F(PadConfig, OneBackslashBetweenFolderAndRelativePath) {
   EXPECT_EQ(vt::find_pad_config_file(L"APPDATA"), L"");  // no file there
 }
 
+// Sets a variable for one scope and puts back what was there, so that no later test meets it.
+class scoped_variable {
+ public:
+  scoped_variable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    set(value);
+  }
+  ~scoped_variable() { set(old_); }
+  scoped_variable(const scoped_variable&) = delete;
+  scoped_variable& operator=(const scoped_variable&) = delete;
+
+ private:
+  void set(const std::optional<std::string>& value) {
+    if (value)
+      ::setenv(name_, value->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The computer's stand-in, /etc, is only named here, never read: the machine's own file
+// must not decide what a test sees.
 TEST_F(PadConfig, UnsetFoldersHaveTheirLinuxStandIns) {
-  ::unsetenv("PROGRAMDATA");
-  ::unsetenv("APPDATA");
-  ::setenv("XDG_CONFIG_HOME", (root_ / "appdata").c_str(), 1);
-  EXPECT_EQ(vt::config_folder(L"PROGRAMDATA"), std::optional<std::wstring>(L"/etc"));
-  EXPECT_EQ(vt::config_folder(L"APPDATA"), std::optional<std::wstring>((root_ / "appdata").wstring()));
-  write("appdata", "[CurrentUser]\nUSB=yes\n");
-  EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"HID");
-  ::unsetenv("XDG_CONFIG_HOME");
+  {
+    const scoped_variable programdata("PROGRAMDATA", std::nullopt);
+    EXPECT_EQ(vt::config_folder(L"PROGRAMDATA"), std::optional<std::wstring>(L"/etc"));
+  }
+  const scoped_variable appdata("APPDATA", std::nullopt);
+  {
+    const scoped_variable xdg("XDG_CONFIG_HOME", (root_ / "appdata").string());
+    EXPECT_EQ(vt::config_folder(L"APPDATA"), std::optional<std::wstring>((root_ / "appdata").wstring()));
+    write("appdata", "[CurrentUser]\nUSB=yes\n");
+    EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"HID");
+  }
+  {
+    const scoped_variable xdg("XDG_CONFIG_HOME", std::nullopt);
+    const scoped_variable home("HOME", (root_ / "home").string());
+    EXPECT_EQ(vt::config_folder(L"APPDATA"), std::optional<std::wstring>((root_ / "home" / ".config").wstring()));
+    EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"") << "no file under the home folder";
+  }
   EXPECT_EQ(vt::config_folder(L"NO_SUCH_FOLDER_VARIABLE"), std::nullopt);
 }
 

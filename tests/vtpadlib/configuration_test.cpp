@@ -63,4 +63,49 @@ TEST_F(vtpadlib_configuration, invalid_texts_are_refused_in_process) {
   EXPECT_EQ(VTDeviceGetCount(), 1) << "a refused configuration changes nothing";
 }
 
+// Values are taken as the JSON writes them: a number in quotes is a text, an empty object is no
+// array. Each refusal says which value and why.
+TEST_F(vtpadlib_configuration, kinds_are_checked_as_written) {
+  const struct {
+    const char* json;
+    const char* reason;
+  } cases[] = {
+      {R"({"pads": {}})", "pads: must be an array, not an object"},
+      {R"({"pads": ""})", "pads: must be an array, not a text"},
+      {R"({"pads": [""]})", "pads[0]: must be an object, not a text"},
+      {R"({"pads": [{"type": "11"}]})", "pads[0].type: must be a number, not a text"},
+      {R"({"pads": [{"type": 11.5}]})", "pads[0].type: must be a whole number, not 11.5"},
+      {R"({"pads": [{"serial": 12345678}]})", "pads[0].serial: must be a text, not a number"},
+      {R"({"auto_sign": "true", "pads": []})", "auto_sign: must be true or false, not a text"},
+      {R"({"pads": [{"type": 11, "type": 12}]})", "the key \"type\" appears twice"},
+      {R"({"pads": [], "pads": [{}]})", "the key \"pads\" appears twice"},
+  };
+  int ordinal = 0;
+  for (const auto& [json, reason] : cases) {
+    const std::string message = load(write_file("vtpadsim_kind_" + std::to_string(ordinal++) + ".json", json));
+    EXPECT_NE(message.find(reason), std::string::npos) << json << " -> " << message;
+    EXPECT_EQ(VTDeviceGetCount(), 0) << json;
+  }
+}
+
+// The callers' buffers hold 16 UTF-16 units: characters are counted, not the bytes of UTF-8.
+TEST_F(vtpadlib_configuration, serial_and_firmware_count_characters) {
+  const std::string fifteen_umlauts = [] {
+    std::string text;
+    for (int i = 0; i < 15; ++i) text += "\xC3\x84";
+    return text;
+  }();
+  for (const char* key : {"serial", "firmware"}) {
+    EXPECT_EQ(vtpadsim_configure_json(("{\"pads\": [{\"" + std::string(key) + "\": \"" + fifteen_umlauts + "\"}]}").c_str()), 0)
+        << key;
+    EXPECT_EQ(vtpadsim_configure_json(("{\"pads\": [{\"" + std::string(key) + "\": \"" + fifteen_umlauts + "A\"}]}").c_str()),
+              -3)
+        << key;
+  }
+  // Beyond U+FFFF a character takes two units: eight of them need 16.
+  EXPECT_EQ(vtpadsim_configure_json("{\"pads\": [{\"serial\": \"\\ud83d\\ude00\\ud83d\\ude00\\ud83d\\ude00\\ud83d\\ude00"
+                                    "\\ud83d\\ude00\\ud83d\\ude00\\ud83d\\ude00\\ud83d\\ude00\"}]}"),
+            -3);
+}
+
 }  // namespace

@@ -87,6 +87,39 @@ TEST_F(vtpadlib_socket, bad_lines_are_refused_and_change_nothing) {
   EXPECT_EQ(VTDisplayGetWidth(), 640) << "the pad is still there";
 }
 
+// Each refusal names what was wrong, down to the value: a page developer reads it, not a code.
+TEST_F(vtpadlib_socket, refusals_give_the_reason) {
+  control_client client;
+  ASSERT_TRUE(client.connected());
+  const struct {
+    std::string line;
+    std::string reason;
+  } cases[] = {
+      {R"({"cmd":"press","x":10,"y":400})", "no active hot spot at (10, 400)"},
+      {R"({"cmd":"pen","points":[[100,100,500,0],[9999,100.5,500,4]]})",
+       "pen point (9999, 100.5) lies outside the 640 x 480 display"},
+      {R"({"cmd":"pen","points":[[100,100,1024,0]]})", "pressure 1024 lies outside 0 to 1023"},
+      {R"({"cmd":"dump","memory":0,"file":"/nonexistent-folder/out.png"})",
+       "/nonexistent-folder/out.png cannot be written: No such file or directory"},
+      {R"({"cmd":"dump","memory":99,"file":"out.png"})", "image memory 99 does not exist on this pad"},
+      {R"({"cmd":"disconnect","index":9})", "pad index 9 is not among the 1 counted pads"},
+      // Kinds are as the JSON gives them: a text that looks like a number is still a text.
+      {R"({"cmd":"pen","points":[["1","2","3","4"]]})", R"(\"x\" must be a number, not a text)"},
+      {R"({"cmd":"press","x":"1","y":1})", R"(\"x\" must be a number, not a text)"},
+      {R"({"cmd":1})", R"(\"cmd\" must be a text, not a number)"},
+      {R"({"cmd":"press","cmd":"fly","x":1,"y":1})", R"(the key \"cmd\" appears twice)"},
+      {R"({"cmd":"press","x":true,"y":1})", R"(\"x\" must be a number, not true or false)"},
+      {R"({"cmd":"pen","points":{"a":[1,2,3,4]}})", R"(\"points\" must be a non-empty array)"},
+      {R"({"cmd":"dump","memory":0,"file":["out.png"]})", R"(\"file\" must be a text, not an array)"},
+  };
+  for (const auto& [line, reason] : cases) {
+    const std::string reply = client.request(line);
+    EXPECT_EQ(reply.rfind(R"({"ok":false,"error":")", 0), 0u) << line << " -> " << reply;
+    EXPECT_NE(reply.find(reason), std::string::npos) << line << " -> " << reply;
+  }
+  EXPECT_TRUE(recorder_.of_type(4).empty());
+}
+
 TEST_F(vtpadlib_socket, a_client_leaving_mid_line_does_no_harm) {
   {
     control_client leaving;

@@ -1,93 +1,73 @@
 #include "control_commands.h"
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <cmath>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "error_codes.h"
+#include "json_input.h"
 #include "simulator.h"
-#include "utf16.h"
 
 namespace vtpadsim {
 
 namespace {
 
-using boost::property_tree::ptree;
+using nlohmann::json;
 
 class bad_request : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-std::string json_escape(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04x", c);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-void only_keys(const ptree& request, std::initializer_list<const char*> allowed) {
+void only_keys(const json& request, std::initializer_list<const char*> allowed) {
   const std::set<std::string> known(allowed.begin(), allowed.end());
-  for (const auto& [key, value] : request) {
+  for (const auto& [key, value] : request.items()) {
     if (known.count(key) == 0) throw bad_request("unknown field \"" + key + "\"");
   }
 }
 
-const ptree& field(const ptree& request, const std::string& name) {
-  auto found = request.get_child_optional(name);
-  if (!found) throw bad_request("missing field \"" + name + "\"");
+const json& field(const json& request, const std::string& name) {
+  const auto found = request.find(name);
+  if (found == request.end()) throw bad_request("missing field \"" + name + "\"");
   return *found;
 }
 
-double number(const ptree& node, const std::string& name) {
-  if (!node.empty()) throw bad_request("\"" + name + "\" must be a number");
-  const auto value = node.get_value_optional<double>();
-  if (!value || !std::isfinite(*value)) throw bad_request("\"" + name + "\" must be a number");
-  return *value;
+double number(const json& value, const std::string& name) {
+  if (!value.is_number()) throw bad_request("\"" + name + "\" must be a number, not " + kind_name(value));
+  return value.get<double>();
 }
 
-int32_t whole_number(const ptree& node, const std::string& name) {
-  const double value = number(node, name);
-  if (value != std::floor(value) || value < -2147483648.0 || value > 2147483647.0) {
+int32_t whole_number(const json& value, const std::string& name) {
+  const double whole = number(value, name);
+  if (whole != std::floor(whole) || whole < -2147483648.0 || whole > 2147483647.0) {
     throw bad_request("\"" + name + "\" must be a whole number");
   }
-  return static_cast<int32_t>(value);
+  return static_cast<int32_t>(whole);
 }
 
-std::vector<pen_sample> read_points(const ptree& points) {
-  if (points.empty()) throw bad_request("\"points\" must be a non-empty array");
+std::vector<pen_sample> read_points(const json& points) {
+  if (!points.is_array() || points.empty()) throw bad_request("\"points\" must be a non-empty array");
   std::vector<pen_sample> samples;
-  for (const auto& [key, point] : points) {
-    if (!key.empty() || point.size() != 4) throw bad_request("each point must be [x, y, pressure, time_ms]");
-    std::vector<const ptree*> values;
-    for (const auto& [inner_key, value] : point) {
-      if (!inner_key.empty()) throw bad_request("each point must be [x, y, pressure, time_ms]");
-      values.push_back(&value);
-    }
-    samples.push_back(pen_sample{number(*values[0], "x"), number(*values[1], "y"),
-                                 whole_number(*values[2], "pressure"), whole_number(*values[3], "time_ms")});
+  for (const json& point : points) {
+    if (!point.is_array() || point.size() != 4) throw bad_request("each point must be [x, y, pressure, time_ms]");
+    samples.push_back(pen_sample{number(point[0], "x"), number(point[1], "y"), whole_number(point[2], "pressure"),
+                                 whole_number(point[3], "time_ms")});
   }
   return samples;
 }
 
-void execute(simulator& sim, const ptree& request) {
-  if (request.empty() && !request.data().empty()) throw bad_request("a JSON object is expected");
-  const ptree& command_node = field(request, "cmd");
-  if (!command_node.empty()) throw bad_request("\"cmd\" must be a text");
-  const std::string command = command_node.data();
+std::string file_name(const json& file) {
+  if (!file.is_string()) throw bad_request("\"file\" must be a text, not " + kind_name(file));
+  const auto& name = file.get_ref<const std::string&>();
+  if (name.empty() || name.find('\0') != std::string::npos) throw bad_request("\"file\" must be a file name");
+  return name;
+}
+
+void execute(simulator& sim, const json& request) {
+  if (!request.is_object()) throw bad_request("a JSON object is expected, not " + kind_name(request));
+  const json& command_node = field(request, "cmd");
+  if (!command_node.is_string()) throw bad_request("\"cmd\" must be a text, not " + kind_name(command_node));
+  const auto& command = command_node.get_ref<const std::string&>();
   if (command == "pen") {
     only_keys(request, {"cmd", "points"});
     sim.pen(read_points(field(request, "points")));
@@ -99,32 +79,34 @@ void execute(simulator& sim, const ptree& request) {
     sim.disconnect(whole_number(field(request, "index"), "index"));
   } else if (command == "dump") {
     only_keys(request, {"cmd", "memory", "file", "index"});
-    const ptree& file = field(request, "file");
-    if (!file.empty() || file.data().empty()) throw bad_request("\"file\" must be a file name");
-    const int32_t index = request.get_child_optional("index") ? whole_number(request.get_child("index"), "index") : -1;
-    sim.dump_png(index, whole_number(field(request, "memory"), "memory"), file.data());
+    const std::string file = file_name(field(request, "file"));
+    const int32_t index = request.contains("index") ? whole_number(request["index"], "index") : -1;
+    sim.dump_png(index, whole_number(field(request, "memory"), "memory"), file);
   } else {
     throw bad_request("unknown command \"" + command + "\"");
   }
+}
+
+std::string refusal(const std::string& reason) {
+  // Bytes that are no UTF-8 (from a file name, say) are replaced, so the line stays JSON.
+  return R"({"ok":false,"error":)" + json(reason).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
 }
 
 }  // namespace
 
 std::string handle_control_line(simulator& sim, const std::string& line) {
   try {
-    ptree request;
-    std::istringstream in(line);
+    json request;
     try {
-      boost::property_tree::read_json(in, request);
-    } catch (const boost::property_tree::json_parser_error& e) {
-      throw bad_request("no JSON: " + e.message());
+      request = parse_json(line);
+    } catch (const std::runtime_error& e) {
+      throw bad_request(std::string("no JSON: ") + e.what());
     }
     execute(sim, request);
-    return "{\"ok\":true}";
-  } catch (const error& e) {
-    return "{\"ok\":false,\"error\":\"" + json_escape(to_utf8(error_text(e.code()))) + "\"}";
+    return R"({"ok":true})";
   } catch (const std::exception& e) {
-    return "{\"ok\":false,\"error\":\"" + json_escape(e.what()) + "\"}";
+    // The library's own errors carry the reason it found; the code's general text would hide it.
+    return refusal(e.what());
   }
 }
 

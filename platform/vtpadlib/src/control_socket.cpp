@@ -1,10 +1,16 @@
 #include "control_socket.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>  // before Asio, whose C++20 parts use std::exchange
 
 #include <boost/asio.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "control_commands.h"
@@ -48,14 +54,58 @@ class connection : public std::enable_shared_from_this<connection> {
   std::string reply_;
 };
 
+// The path is free, or holds a socket that nobody serves any more (left behind by a process
+// that ended without cleaning up): that one is replaced. Anything else belongs to someone else
+// and is left alone; the control socket then does not start.
+void claim_path(const std::string& path) {
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0) {
+    if (errno == ENOENT) return;
+    throw std::runtime_error(std::string("the path cannot be examined: ") + std::strerror(errno));
+  }
+  if (!S_ISSOCK(found.st_mode)) throw std::runtime_error("the path holds something that is no socket; it is left as it is");
+  boost::asio::io_context probe_io;
+  stream_protocol::socket probe(probe_io);
+  boost::system::error_code error;
+  probe.connect(stream_protocol::endpoint(path), error);
+  if (!error) throw std::runtime_error("another process serves a socket there");
+  if (error != boost::asio::error::connection_refused) {
+    throw std::runtime_error("the socket there cannot be examined: " + error.message());
+  }
+  ::unlink(path.c_str());
+}
+
+struct file_identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::optional<file_identity> socket_at(const std::string& path) {
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0 || !S_ISSOCK(found.st_mode)) return std::nullopt;
+  return file_identity{found.st_dev, found.st_ino};
+}
+
+// Accepting fails while the process has no file descriptor to spare; the client waits in the
+// backlog until one is free again.
+bool out_of_descriptors(const boost::system::error_code& error) {
+  return error == boost::system::errc::too_many_files_open ||
+         error == boost::system::errc::too_many_files_open_in_system || error == boost::asio::error::no_buffer_space ||
+         error == boost::asio::error::no_memory;
+}
+
+constexpr std::chrono::milliseconds wait_for_descriptors{50};
+
 }  // namespace
 
 struct control_socket::impl {
-  impl(simulator& sim, const std::string& socket_path) : sim_(sim), path(socket_path), acceptor(io) {
-    ::unlink(path.c_str());
+  impl(simulator& sim, const std::string& socket_path)
+      : sim_(sim), path(socket_path), acceptor(io), retry_timer(io) {
+    claim_path(path);
     const stream_protocol::endpoint endpoint(path);
     acceptor.open(endpoint.protocol());
     acceptor.bind(endpoint);
+    created = socket_at(path);
     acceptor.listen();
     accept();
     thread = std::thread([this] {
@@ -70,21 +120,39 @@ struct control_socket::impl {
   ~impl() {
     io.stop();
     if (thread.joinable()) thread.join();
-    ::unlink(path.c_str());
+    remove_own_socket();
+  }
+
+  // Only the socket this process made: the path may have been taken over by a file or a
+  // socket of someone else since.
+  void remove_own_socket() const {
+    const auto now = socket_at(path);
+    if (created && now && now->device == created->device && now->inode == created->inode) ::unlink(path.c_str());
   }
 
   void accept() {
     acceptor.async_accept([this](boost::system::error_code error, stream_protocol::socket socket) {
-      if (error) return;
-      std::make_shared<connection>(sim_, std::move(socket))->start();
+      if (error == boost::asio::error::operation_aborted) return;
+      if (!error) {
+        std::make_shared<connection>(sim_, std::move(socket))->start();
+      } else if (out_of_descriptors(error)) {
+        retry_timer.expires_after(wait_for_descriptors);
+        retry_timer.async_wait([this](boost::system::error_code wait_error) {
+          if (!wait_error) accept();
+        });
+        return;
+      }
+      // A client that gave up before it was accepted costs nothing; the next one is served.
       accept();
     });
   }
 
   simulator& sim_;
   std::string path;
+  std::optional<file_identity> created;
   boost::asio::io_context io;
   stream_protocol::acceptor acceptor;
+  boost::asio::steady_timer retry_timer;
   std::thread thread;
 };
 

@@ -1,24 +1,26 @@
 #include "pad_config.h"
 
 #include <algorithm>
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <stdexcept>
 
+#include "json_input.h"
 #include "port_selection.h"
+#include "utf16.h"
 
 namespace vtpadsim {
 
 namespace {
 
-using boost::property_tree::ptree;
+using nlohmann::json;
 
 constexpr std::size_t max_text_units = 15;  // the callers' 16-unit buffers hold 15 and the zero
 constexpr std::size_t max_ip_units = 31;
@@ -27,47 +29,51 @@ constexpr std::size_t max_ip_units = 31;
   throw std::runtime_error(where + ": " + reason);
 }
 
-int32_t read_int(const ptree& node, const std::string& where, int64_t low, int64_t high) {
-  if (!node.empty()) fail(where, "must be a number");
-  const auto value = node.get_value_optional<int64_t>();
-  if (!value) fail(where, "must be a whole number, not \"" + node.data() + "\"");
-  if (*value < low || *value > high) {
+int32_t read_int(const json& node, const std::string& where, int64_t low, int64_t high) {
+  if (!node.is_number()) fail(where, "must be a number, not " + kind_name(node));
+  if (!node.is_number_integer()) fail(where, "must be a whole number, not " + node.dump());
+  // Unsigned values beyond int64 are as far out of range as any other.
+  const int64_t value = node.is_number_unsigned() && node.get<uint64_t>() > uint64_t{INT64_MAX}
+                            ? INT64_MAX
+                            : node.get<int64_t>();
+  if (value < low || value > high) {
     fail(where, "must lie between " + std::to_string(low) + " and " + std::to_string(high));
   }
-  return static_cast<int32_t>(*value);
+  return static_cast<int32_t>(value);
 }
 
-double read_double(const ptree& node, const std::string& where) {
-  if (!node.empty()) fail(where, "must be a number");
-  const auto value = node.get_value_optional<double>();
-  if (!value || !(*value >= 0) || *value > 1e6) fail(where, "must be a non-negative number");
-  return *value;
+double read_double(const json& node, const std::string& where) {
+  if (!node.is_number()) fail(where, "must be a number, not " + kind_name(node));
+  const double value = node.get<double>();
+  if (!(value >= 0) || value > 1e6) fail(where, "must be a non-negative number up to 1000000");
+  return value;
 }
 
-std::string read_text(const ptree& node, const std::string& where, std::size_t max_length) {
-  if (!node.empty()) fail(where, "must be a text");
-  if (node.data().size() > max_length) {
+// Lengths count UTF-16 units, as the callers' buffers do: a character beyond U+FFFF takes two.
+std::string read_text(const json& node, const std::string& where, std::size_t max_length) {
+  if (!node.is_string()) fail(where, "must be a text, not " + kind_name(node));
+  const auto& text = node.get_ref<const std::string&>();
+  if (text.find('\0') != std::string::npos) fail(where, "must not hold a zero character");
+  if (to_utf16(text).size() > max_length) {
     fail(where, "is longer than " + std::to_string(max_length) + " characters");
   }
-  return node.data();
+  return text;
 }
 
-bool read_bool(const ptree& node, const std::string& where) {
-  if (!node.empty()) fail(where, "must be true or false");
-  if (node.data() == "true") return true;
-  if (node.data() == "false") return false;
-  fail(where, "must be true or false");
+bool read_bool(const json& node, const std::string& where) {
+  if (!node.is_boolean()) fail(where, "must be true or false, not " + kind_name(node));
+  return node.get<bool>();
 }
 
-pad_spec read_pad(const ptree& node, std::size_t ordinal) {
+pad_spec read_pad(const json& node, std::size_t ordinal) {
   const std::string where = "pads[" + std::to_string(ordinal) + "]";
-  if (node.empty() && !node.data().empty()) fail(where, "must be an object");
+  if (!node.is_object()) fail(where, "must be an object, not " + kind_name(node));
 
   // The type and the port decide the defaults of everything else.
   int32_t type = 11;
-  if (auto found = node.get_child_optional("type")) type = read_int(*found, where + ".type", 0, 65535);
+  if (const auto found = node.find("type"); found != node.end()) type = read_int(*found, where + ".type", 0, 65535);
   port_item port{port_item::kind::hid, 0, {}};
-  if (auto found = node.get_child_optional("port")) {
+  if (const auto found = node.find("port"); found != node.end()) {
     const std::string text = read_text(*found, where + ".port", 64);
     auto parsed = parse_port_item(text);
     if (!parsed || parsed->what == port_item::kind::all_ports || parsed->what == port_item::kind::everything) {
@@ -83,7 +89,7 @@ pad_spec read_pad(const ptree& node, std::size_t ordinal) {
 
   bool display_given = false;
   bool sensor_given = false;
-  for (const auto& [key, value] : node) {
+  for (const auto& [key, value] : node.items()) {
     const std::string at = where + "." + key;
     if (key == "type" || key == "port") continue;
     if (key == "connection_type") {
@@ -133,27 +139,25 @@ pad_spec read_pad(const ptree& node, std::size_t ordinal) {
 
 }  // namespace
 
-sim_config parse_config(std::istream& json) {
-  ptree root;
+sim_config parse_config(std::istream& text) {
+  json root;
   try {
-    boost::property_tree::read_json(json, root);
-  } catch (const boost::property_tree::json_parser_error& e) {
-    fail("line " + std::to_string(e.line()), e.message());
+    root = parse_json(std::string(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()));
+  } catch (const std::runtime_error& e) {
+    fail("configuration", e.what());
   }
-  if (root.empty() && !root.data().empty()) fail("configuration", "must be a JSON object");
+  if (!root.is_object()) fail("configuration", "must be a JSON object, not " + kind_name(root));
   sim_config config;
   bool pads_given = false;
-  for (const auto& [key, value] : root) {
-    if (key.empty()) fail("configuration", "must be a JSON object, not an array");
+  for (const auto& [key, value] : root.items()) {
     if (key == "auto_sign") {
       config.auto_sign = read_bool(value, key);
     } else if (key == "pads") {
       pads_given = true;
-      if (value.empty() && !value.data().empty()) fail("pads", "must be an array");
+      if (!value.is_array()) fail("pads", "must be an array, not " + kind_name(value));
       std::size_t ordinal = 0;
       std::set<std::string> ports;
-      for (const auto& [element_key, element] : value) {
-        if (!element_key.empty()) fail("pads", "must be an array");
+      for (const json& element : value) {
         pad_spec pad = read_pad(element, ordinal);
         // A serial port or an address reaches one pad only; HID has room for many.
         const std::string port = pad.port == port_kind::com  ? "COM" + std::to_string(pad.com_port)

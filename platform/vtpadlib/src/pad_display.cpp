@@ -51,7 +51,9 @@ pad_display::pad_display(int32_t width, int32_t height, int32_t memories)
 }
 
 const display_memory& pad_display::memory(int32_t id) const {
-  if (id < 0 || id >= memory_count()) throw error(no_such_memory, "memory id");
+  if (id < 0 || id >= memory_count()) {
+    throw error(no_such_memory, "image memory " + std::to_string(id) + " does not exist on this pad");
+  }
   return memories_[static_cast<std::size_t>(id)];
 }
 

@@ -1,9 +1,12 @@
 #include "simulator.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "auto_signer.h"
 #include "stderr_report.h"
@@ -15,6 +18,17 @@
 #include "utf16.h"
 
 namespace vtpadsim {
+
+namespace {
+
+// "(x, y)" for messages, with fractions only where there are some.
+std::string position(double x, double y) {
+  std::ostringstream text;
+  text << '(' << x << ", " << y << ')';
+  return text.str();
+}
+
+}  // namespace
 
 simulator& simulator::instance() {
   // The log outlives the simulator, whose threads may still record while it shuts down.
@@ -76,7 +90,10 @@ int32_t simulator::count() {
 
 virtual_pad& simulator::counted_pad(int32_t index) {
   if (!counted_) count();  // a caller that never counted sees the pads of the current selection
-  if (index < 0 || static_cast<std::size_t>(index) >= counted_->size()) throw error(index_out_of_range, "pad index");
+  if (index < 0 || static_cast<std::size_t>(index) >= counted_->size()) {
+    throw error(index_out_of_range,
+                "pad index " + std::to_string(index) + " is not among the " + std::to_string(counted_->size()) + " counted pads");
+  }
   return *pads_[(*counted_)[static_cast<std::size_t>(index)]];
 }
 
@@ -105,9 +122,9 @@ void simulator::close(int32_t index) {
 }
 
 virtual_pad& simulator::open_pad() {
-  if (!open_pad_) throw error(no_pad_open, "no pad open");
+  if (!open_pad_) throw error(no_pad_open, "no pad is open");
   virtual_pad& pad = *pads_[*open_pad_];
-  if (!pad.connected()) throw error(pad_disconnected, "pad disconnected");
+  if (!pad.connected()) throw error(pad_disconnected, "the open pad is no longer connected");
   return pad;
 }
 
@@ -126,10 +143,13 @@ void simulator::pen(const std::vector<pen_sample>& samples) {
   for (const auto& sample : samples) {
     if (!(sample.x >= 0 && sample.y >= 0 && sample.x < pad.spec().display_width &&
           sample.y < pad.spec().display_height)) {
-      throw error(invalid_parameter, "pen sample outside the display");
+      throw error(invalid_parameter, "pen point " + position(sample.x, sample.y) + " lies outside the " +
+                                         std::to_string(pad.spec().display_width) + " x " +
+                                         std::to_string(pad.spec().display_height) + " display");
     }
     if (sample.pressure < 0 || sample.pressure >= pad.spec().max_pressure) {
-      throw error(invalid_parameter, "pen pressure outside the pad's range");
+      throw error(invalid_parameter, "pressure " + std::to_string(sample.pressure) + " lies outside 0 to " +
+                                         std::to_string(pad.spec().max_pressure - 1));
     }
   }
   const event_sink events = sink();
@@ -138,13 +158,13 @@ void simulator::pen(const std::vector<pen_sample>& samples) {
 
 void simulator::press(double x, double y) {
   auto guard = lock();
-  if (!open_pad().press(x, y, sink())) throw error(invalid_parameter, "no active hot spot at that position");
+  if (!open_pad().press(x, y, sink())) throw error(invalid_parameter, "no active hot spot at " + position(x, y));
 }
 
 void simulator::disconnect(int32_t index) {
   auto guard = lock();
   virtual_pad& pad = counted_pad(index);
-  if (!pad.connected()) throw error(pad_disconnected, "already disconnected");
+  if (!pad.connected()) throw error(pad_disconnected, "pad " + std::to_string(index) + " is already disconnected");
   const bool was_open = open_pad_ && &*pads_[*open_pad_] == &pad;
   if (was_open) end_capture_replay();
   pad.disconnect();
@@ -158,7 +178,7 @@ void simulator::disconnect(int32_t index) {
 
 virtual_pad& simulator::pad_for_control(int32_t index) {
   if (index < 0) {
-    if (!open_pad_) throw error(no_pad_open, "no pad open");
+    if (!open_pad_) throw error(no_pad_open, "no pad is open");
     return *pads_[*open_pad_];
   }
   return counted_pad(index);
@@ -172,15 +192,19 @@ std::vector<uint8_t> simulator::png(int32_t index, int32_t memory) {
 uint32_t simulator::pixel(int32_t index, int32_t memory, int32_t x, int32_t y) {
   auto guard = lock();
   const display_memory& source = pad_for_control(index).display().memory(memory);
-  if (x < 0 || y < 0 || x >= source.width() || y >= source.height()) throw error(invalid_parameter, "pixel");
+  if (x < 0 || y < 0 || x >= source.width() || y >= source.height()) {
+    throw error(invalid_parameter, "pixel " + position(x, y) + " lies outside the memory");
+  }
   return source.pixel(x, y);
 }
 
 void simulator::dump_png(int32_t index, int32_t memory, const std::string& path) {
   const std::vector<uint8_t> bytes = png(index, memory);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw error(failed, "the file cannot be written");
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!file) throw error(failed, path + " cannot be written: " + std::strerror(errno));
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0) {
+    throw error(failed, path + " cannot be written: " + std::strerror(errno));
+  }
 }
 
 void simulator::set_auto_sign(bool on) {
