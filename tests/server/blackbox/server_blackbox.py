@@ -444,7 +444,9 @@ class Program(unittest.TestCase):
         try:
             second.start(wait=False)
             self.assertEqual(second.wait(), 0)
-            self.assertEqual(second.stderr(), "Server: Only One Running Instance is allowed\n")
+            # The simulated driver says why it leaves the first instance's control socket alone.
+            server_lines = [line for line in second.stderr().splitlines(True) if not line.startswith("vtpadsim: ")]
+            self.assertEqual("".join(server_lines), "Server: Only One Running Instance is allowed\n")
             self.assertIsNone(first.process.poll())
         finally:
             second.stop()
