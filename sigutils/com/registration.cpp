@@ -68,7 +68,9 @@ HRESULT UnregisterTypeLibrary() {
 std::wstring ModulePath() { return ModuleFileName(reinterpret_cast<const void*>(&RegisterLibrary)); }
 
 HRESULT RegisterLibrary() {
-  RegisterAppId();  // as with the original registrar, its result does not count
+  // The AppID keys only tie the classes to DCOM settings, which an in-process library never
+  // uses; failing to write them must not keep callers from the classes and the type library.
+  RegisterAppId();
   for (const ObjectMapEntry& entry : ObjectMap())
     if (HRESULT hr = RegisterClass(entry); FAILED(hr)) return hr;
   return RegisterTypeLibrary();
