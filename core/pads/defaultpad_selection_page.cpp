@@ -1,11 +1,11 @@
 // One page of the selection dialog: title bar with cancel and OK, then as many fields as the
 // display holds, each a text with its check box beside it and a hot spot over both.
 #include <algorithm>
-#include <cmath>
 
 #include "VTPadLib.h"
 #include "device/device_facade.hpp"
 #include "pads/defaultpad.hpp"
+#include "pads/defaultpad_layout.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/iequals.hpp"
 #include "utilities/utf.hpp"
@@ -14,10 +14,7 @@ namespace websocket::applications::vtpadserver {
 
 namespace {
 
-constexpr int32_t smallest_font_size = 12;
 constexpr int32_t missing_image = -19;
-
-int32_t round_half_up(double value) { return static_cast<int32_t>(std::floor(value + 0.5)); }
 
 bool is_true(const tstring& flag) { return utilities::iequals(flag, L"TRUE"); }
 
@@ -67,13 +64,12 @@ int32_t defaultpad::draw_selection_title_bar(int32_t& bar_height) {
   const int32_t ok = pad_bitmap_id(bitmap_kind::ok);
   const pad_bitmap* cancel_image = bitmap(cancel);
   if (cancel_image == nullptr) return missing_image;
-  // Both buttons are placed by the cancel image: in the middle of the left and right thirds.
-  const double third = display_width_ / 3.0;
-  const double offset = (third - cancel_image->width()) / 2;
-  const auto y = static_cast<int32_t>((bar_height - cancel_image->height()) / 2.0 + 0.5);
-  if ((code = add_button_hot_spot(cancel, round_half_up(offset), y, selection_cancel_hot_spot_)) < 0) return code;
+  // Cancel in the left third, OK in the right one; no retry here.
+  const title_bar_buttons buttons = place_title_bar_buttons(display_width_, bar_height, *cancel_image);
+  if ((code = add_button_hot_spot(cancel, round_half_up(buttons.left(0)), buttons.y, selection_cancel_hot_spot_)) < 0)
+    return code;
   if (bitmap(ok) == nullptr) return missing_image;
-  return add_button_hot_spot(ok, round_half_up(offset + 2 * third), y, selection_confirm_hot_spot_);
+  return add_button_hot_spot(ok, round_half_up(buttons.left(2)), buttons.y, selection_confirm_hot_spot_);
 }
 
 int32_t defaultpad::draw_selection_fields(const std::vector<selection_field>& fields, int32_t bar_height) {

@@ -7,6 +7,7 @@
 #include "bitmap_handle.h"
 #include "device/device_facade.hpp"
 #include "pads/defaultpad.hpp"
+#include "pads/defaultpad_layout.hpp"
 #include "protocol/trace.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "utilities/base64.hpp"
@@ -20,8 +21,6 @@ namespace {
 constexpr int32_t encryption_capability = 0x40;
 
 bool is_wacom_type(int32_t type) { return type == 300 || type == 500 || type == 520; }
-
-int32_t round_half_up(double value) { return static_cast<int32_t>(std::floor(value + 0.5)); }
 
 struct rect {
   int32_t x, y, width, height;
@@ -147,18 +146,15 @@ int32_t defaultpad::draw_signing_buttons(int32_t& bar_height) {
   const int32_t cancel = pad_bitmap_id(bitmap_kind::cancel);
   const pad_bitmap* cancel_image = bitmap(cancel);
   if (cancel_image == nullptr) return -19;
-  // Each button in the middle of its third of the width; all placed by the cancel image's size.
-  const double third = display_width_ / 3.0;
-  const double offset = (third - cancel_image->width()) / 2;
-  const auto y = static_cast<int32_t>((bar_height - cancel_image->height()) / 2.0 + 0.5);
-  const auto add_button = [&](bitmap_kind kind, double x, int32_t& hot_spot) {
+  const title_bar_buttons buttons = place_title_bar_buttons(display_width_, bar_height, *cancel_image);
+  const auto add_button = [&](bitmap_kind kind, int32_t third, int32_t& hot_spot) {
     const int32_t id = pad_bitmap_id(kind);
     if (bitmap(id) == nullptr) return -19;
-    return add_button_hot_spot(id, static_cast<int32_t>(std::floor(x)), y, hot_spot);
+    return add_button_hot_spot(id, static_cast<int32_t>(std::floor(buttons.left(third))), buttons.y, hot_spot);
   };
-  if ((code = add_button(bitmap_kind::cancel, offset, cancel_hot_spot_)) < 0) return code;
-  if ((code = add_button(bitmap_kind::retry, offset + third, retry_hot_spot_)) < 0) return code;
-  return add_button(bitmap_kind::ok, offset + 2 * third, ok_hot_spot_);
+  if ((code = add_button(bitmap_kind::cancel, 0, cancel_hot_spot_)) < 0) return code;
+  if ((code = add_button(bitmap_kind::retry, 1, retry_hot_spot_)) < 0) return code;
+  return add_button(bitmap_kind::ok, 2, ok_hot_spot_);
 }
 
 int32_t defaultpad::fit_text_blocks(signature_start_params& params, int32_t bar_height, uint32_t& alignment,

@@ -145,8 +145,12 @@ def signature_line(draw, x0, x1, y, scale, colour):
     draw.line([(cx + c / 2, cy - c / 2), (cx - c / 2, cy + c / 2)], fill=colour, width=2 * scale)
 
 
-def colour_background(size, title_height):
-    """Grey title bar, framed signing field, signature line and an orange pen."""
+def colour_background(size, title_height, custom_text_top):
+    """Grey title bar, framed signing field, signature line and an orange pen.
+
+    The line and its mark stay above `custom_text_top`, where the default layout shows the page's
+    custom text, so that the text is never struck through.
+    """
     image, draw = canvas(size)
     k = SUPERSAMPLE
     w, h = size[0] * k, size[1] * k
@@ -154,7 +158,7 @@ def colour_background(size, title_height):
     margin = max(8, size[0] // 40) * k
     top = title_height * k + margin
     draw.rectangle((margin, top, w - margin, h - margin), outline=FIELD_FRAME, width=2 * k)
-    line_y = h - margin - (h - margin - top) // 4
+    line_y = min(h - margin - (h - margin - top) // 4, (custom_text_top - 24) * k)
     x0, x1 = 2 * margin, w - 2 * margin
     signature_line(draw, x0, x1, line_y, k, DARK_GREY)
     pen_length = (line_y - top) * 0.7
@@ -162,17 +166,23 @@ def colour_background(size, title_height):
     return finish(image, size, False)
 
 
-def monochrome_background(size, title_height):
-    """Hatched title bar, signature line and a pen, in black on white."""
+def monochrome_background(size, title_height, field_name_bottom, custom_text_top):
+    """Hatched title bar, signature line and a pen, in black on white.
+
+    The line and its mark lie between the default layout's two texts: below the field name,
+    where the signer signs, and above the custom text.
+    """
     image, draw = canvas(size)
     k = SUPERSAMPLE
     w, h = size[0] * k, size[1] * k
     hatched_bar(draw, w, title_height * k, k)
-    line_y = h - (h - title_height * k) // 4
+    line_y = (custom_text_top - 10) * k
     x0, x1 = 16 * k, w - 16 * k
     signature_line(draw, x0, x1, line_y, k, BLACK)
-    pen_length = (line_y - title_height * k) * 0.8
-    pen(draw, (x1 - pen_length * 0.75, line_y - 3 * k), pen_length, pen_length * 0.16, BLACK, BLACK)
+    tip_y = line_y - 3 * k
+    # The pen's highest corner stays a few pixels below the field name.
+    pen_length = (tip_y - (field_name_bottom + 5) * k) / 0.82
+    pen(draw, (x1 - pen_length * 0.75, tip_y), pen_length, pen_length * 0.16, BLACK, BLACK)
     return finish(image, size, False)
 
 
@@ -203,7 +213,8 @@ def check_box(size, checked, x_colour=BLACK):
 def all_images():
     """id -> image, after the table of the pad-display images."""
     cancel_b, ok_b, retry_b = cancel_button(48, False), ok_button(48, False), retry_button(48, False)
-    background = lambda size: colour_background(size, 56)
+    # The default layout's custom text starts at y 350 on groups B and C, at 640 on D.
+    background = lambda size, custom_text_top: colour_background(size, 56, custom_text_top)
     return {
         101: cancel_button(80, False), 102: cancel_b, 103: cancel_button(36, True),
         116: cancel_b, 120: cancel_b,
@@ -211,8 +222,9 @@ def all_images():
         114: ok_b, 118: ok_b,
         107: retry_button(80, False), 108: retry_b, 109: retry_button(36, True),
         115: retry_b, 119: retry_b,
-        111: monochrome_background((320, 160), 40),
-        110: background((640, 480)), 113: background((800, 480)), 117: background((1280, 800)),
+        # Group A's default texts: the field name ends at y 61, the custom text starts at 110.
+        111: monochrome_background((320, 160), 40, 61, 110),
+        110: background((640, 480), 350), 113: background((800, 480), 350), 117: background((1280, 800), 640),
         112: grey_strip((768, 100)),
         121: title_bar((320, 40), True), 122: title_bar((640, 56), False),
         123: title_bar((800, 56), False), 124: title_bar((1280, 56), False),

@@ -45,6 +45,21 @@ TEST(ImagingText, WrappingAddsWholeLines) {
   EXPECT_EQ(joined, "Unterschriftsberechtigter");
 }
 
+TEST(ImagingText, SizeIsTheHeightOfALineDescendersIncluded) {
+  for (const int size : {12, 18, 20, 25, 30, 40, 50}) {
+    SCOPED_TRACE(size);
+    const font_spec font{"Arial", static_cast<double>(size)};
+    EXPECT_EQ(imaging::line_height(font), size);
+    EXPECT_EQ(imaging::measure_text_height("Signature\nagreed", font, 100000), 2 * size);
+    HBITMAP bitmap = imaging::create_bitmap(800, 3 * size, 0xFFFFFFFFu);
+    imaging::draw_text_at(bitmap, 0, size, "Signature: jgpqy \u00C4\u00D6\u00DC", font, 0xFF000000u,
+                          imaging::horizontal_alignment::left);
+    EXPECT_GT(changed_pixels(*bitmap, {0, size, 800, size}, true), 0u);
+    EXPECT_EQ(changed_pixels(*bitmap, {0, size, 800, size}, false), 0u) << "ink outside the line's cell";
+    imaging::delete_bitmap(bitmap);
+  }
+}
+
 TEST(ImagingText, DrawsOnlyInsideItsRectangle) {
   HBITMAP bitmap = imaging::create_bitmap(200, 100, 0xFFFFFFFFu);
   const imaging::pixel_rect rect{20, 10, 120, 40};

@@ -1,15 +1,20 @@
 // The signing screen through a session: button places, texts fitted into page-defined blocks,
 // encryption set-up, the buttons' events and the capture commands, and a picture of each
-// group's screen for a person to look at.
+// group's screen, checked by its pixels and kept for a person to look at.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
+#include "image.h"
+#include "image_codec.h"
 #include "pad_fixture.hpp"
 #include "protocol/tokens.hpp"
 #include "utilities/base64.hpp"
@@ -233,23 +238,108 @@ TEST_F(SigningScreen, EmptyCertificateIdIsAnswered21WithTheSignatureData) {
   EXPECT_EQ(answer.count(TOKEN_PARAM_CERT_ID), 0u);
 }
 
+// The visible display, read back from the PNG file that the driver writes of it.
+imaging::image dump_screen(const std::filesystem::path& file) {
+  EXPECT_EQ(vtpadsim_dump_png(-1, 0, file.c_str()), 0);
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto decoded = imaging::decode_image(bytes);
+  if (!decoded) {
+    ADD_FAILURE() << "no picture in " << file;
+    return {};
+  }
+  return *decoded;
+}
+
+struct box {
+  int left, top, width, height;
+  bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
+};
+
+// The smallest box around the pixels where two pictures differ inside `area`; empty when none do.
+box changed_box(const imaging::image& a, const imaging::image& b, const box& area) {
+  int left = area.left + area.width, top = area.top + area.height, right = area.left - 1, bottom = area.top - 1;
+  for (int y = area.top; y < area.top + area.height; ++y)
+    for (int x = area.left; x < area.left + area.width; ++x)
+      if (a.argb_at(x, y) != b.argb_at(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  return right < left ? box{} : box{left, top, right - left + 1, bottom - top + 1};
+}
+
+int pixels_not_white(const imaging::image& picture, const box& area) {
+  int count = 0;
+  for (int y = area.top; y < area.top + area.height; ++y)
+    for (int x = area.left; x < area.left + area.width; ++x) count += (picture.argb_at(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+  return count;
+}
+
+// How high the ink of one line of text is when nothing clips it.
+int free_ink_height(const std::u16string& text, int font_size, int display_width, int display_height) {
+  EXPECT_EQ(VTDisplaySetTarget(0), 0);
+  EXPECT_EQ(VTDisplayErase(), 0);
+  EXPECT_EQ(VTDisplaySetFont(u"Arial", font_size, 0), 0);
+  EXPECT_EQ(VTDisplaySetText(0, 0, 0, text.c_str()), 0);
+  int top = display_height, bottom = -1;
+  for (int y = 0; y < 3 * font_size; ++y)
+    for (int x = 0; x < display_width; ++x)
+      if (vtpadsim_pixel(-1, 0, x, y) != 0xFFFFFF) top = std::min(top, y), bottom = std::max(bottom, y);
+  return bottom - top + 1;
+}
+
 TEST_F(SigningScreen, PictureOfEachGroupsScreen) {
   const char* out = std::getenv("VTPAD_TEST_OUTPUT");
   const std::filesystem::path dir = out ? out : std::filesystem::temp_directory_path().string();
+  const std::string field_name = "Signature of the customer", custom_text = "I agree to the terms";
+  // The default layout's blocks; A and E have blocks lower than their font, which clip the text.
   const struct {
     char group;
-    int type, width, height;
-  } pads[] = {{'A', 1, 320, 160}, {'B', 11, 640, 480}, {'C', 15, 800, 480}, {'D', 21, 1280, 800}, {'E', 31, 768, 1366}};
+    int type, width, height, font_size;
+    box field, custom;
+  } pads[] = {{'A', 1, 320, 160, 20, {15, 43, 285, 18}, {15, 110, 265, 18}},
+              {'B', 11, 640, 480, 40, {40, 86, 570, 40}, {40, 350, 520, 40}},
+              {'C', 15, 800, 480, 40, {40, 86, 720, 40}, {40, 350, 670, 40}},
+              {'D', 21, 1280, 800, 40, {40, 86, 1200, 50}, {40, 640, 670, 50}},
+              {'E', 31, 768, 1366, 40, {20, 120, 730, 30}, {20, 1316, 730, 30}}};
   for (const auto& p : pads) {
     SCOPED_TRACE(p.group);
+    const auto file = dir / (std::string("pads_signing_screen_group_") + p.group + ".png");
     host.renew();
     sim::reset_one_pad(p.type, p.width, p.height);
-    ASSERT_EQ(start(",\"TOKEN_PARAM_FIELD_NAME\":\"Signature of the customer\","
-                    "\"TOKEN_PARAM_CUSTOM_TEXT\":\"I agree to the terms.\""),
+    ASSERT_EQ(start(), 0);
+    const imaging::image background = dump_screen(file);
+    host.renew();
+    sim::reset_one_pad(p.type, p.width, p.height);
+    ASSERT_EQ(start(",\"TOKEN_PARAM_FIELD_NAME\":\"" + field_name + "\",\"TOKEN_PARAM_CUSTOM_TEXT\":\"" + custom_text +
+                    "\""),
               0);
-    const auto file = dir / (std::string("signing_screen_group_") + p.group + ".png");
-    EXPECT_EQ(vtpadsim_dump_png(-1, 0, file.c_str()), 0);
-    EXPECT_TRUE(std::filesystem::exists(file));
+    const imaging::image screen = dump_screen(file);
+    ASSERT_EQ(screen.width, p.width);
+    ASSERT_EQ(screen.height, p.height);
+
+    // The texts change nothing outside their blocks.
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (!p.field.contains(x, y) && !p.custom.contains(x, y)) {
+          ASSERT_EQ(screen.argb_at(x, y), background.argb_at(x, y)) << "text ink outside its block at " << x << ", " << y;
+        }
+
+    for (const auto& [block, text] : {std::pair{p.field, field_name}, std::pair{p.custom, custom_text}}) {
+      SCOPED_TRACE(text);
+      const box ink = changed_box(screen, background, block);
+      ASSERT_GT(ink.width, 0) << "the text is shown";
+      // Nothing of the background (signature line, its mark, the pen) where the text is.
+      const box around{std::max(block.left, ink.left - 2), std::max(block.top, ink.top - 2), 0, 0};
+      const box clear{around.left, around.top,
+                      std::min(block.left + block.width, ink.left + ink.width + 2) - around.left,
+                      std::min(block.top + block.height, ink.top + ink.height + 2) - around.top};
+      EXPECT_EQ(pixels_not_white(background, clear), 0) << "background ink under the text";
+      // A block as high as its font shows the whole text, descenders included.
+      if (block.height >= p.font_size) {
+        EXPECT_EQ(ink.height, free_ink_height(std::u16string(text.begin(), text.end()), p.font_size, p.width, p.height));
+      }
+    }
   }
 }
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 
 #include "data/signature_data.h"
 #include "image_codec.h"
@@ -113,10 +112,6 @@ TEST_F(SessionSigning, WholeRoadAtEachInterfaceVersion) {
 
     for (int type = 0; type <= 4; ++type) {
       tptree image = ask(request("TOKEN_CMD_SIGNATURE_IMAGE", ",\"TOKEN_PARAM_FILE_TYPE\":\"" + std::to_string(type) + "\""));
-      if (code(image) == -26) {  // the simulated pad cannot render images yet
-        std::cerr << "signature image of file type " << type << " not available in the simulated pad\n";
-        continue;
-      }
       EXPECT_EQ(code(image), 0) << type;
       const auto file = utilities::decode_base64(at(image, TOKEN_PARAM_FILE));
       EXPECT_TRUE(imaging::decode_image(file).has_value()) << "file type " << type;

@@ -144,7 +144,6 @@ TEST_F(Signing, SignatureImageOfEachFileType) {
     int32_t asked_type;
   } cases[] = {{"0", "1", 0}, {"1", "2", 1}, {"2", "3", 2}, {"3", "0", 3},
                {"4", "5", 4}, {"7", "1", 1}, {"-1", "1", 1}};
-  bool driver_draws = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file_type);
     vtpadsim_clear_call_log();
@@ -153,14 +152,9 @@ TEST_F(Signing, SignatureImageOfEachFileType) {
     const auto asked = driver_args("VTSignatureSaveAsStreamEx");
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0], "null, &0, 300, 0, 0, " + std::to_string(c.asked_type) + ", " + c.pen_width + ", 0, 5120");
-    if (code(image) == -26) {  // the driver's "not available yet"
-      driver_draws = false;
-      continue;
-    }
     ASSERT_EQ(code(image), 0);
     EXPECT_TRUE(imaging::decode_image(utilities::decode_base64(text(image, TOKEN_PARAM_FILE))).has_value());
   }
-  if (!driver_draws) GTEST_SKIP() << "the simulated driver does not draw signature images yet";
 }
 
 TEST_F(Signing, RetryStartsAgainAndCancelLeavesNoSignature) {

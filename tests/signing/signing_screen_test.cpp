@@ -1,6 +1,7 @@
 // The signing screen as the driver receives it: buttons and signing rectangle per pad group,
 // the default and the page-defined text layouts, font fitting, the dialog image and the image
 // memories; with a picture of each group's screen for a person to look at.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,7 +145,7 @@ TEST_F(Signing, DefaultLayoutPerGroupWithAPictureOfEachScreen) {
       EXPECT_EQ(call.font_size, c.font_size);
     }
 
-    const auto picture = output_folder() / (std::string("signing_screen_group_") + c.group + ".png");
+    const auto picture = output_folder() / (std::string("signing_default_layout_group_") + c.group + ".png");
     ASSERT_EQ(vtpadsim_dump_png(-1, 0, picture.c_str()), 0);
     std::ifstream file(picture, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
@@ -174,6 +175,26 @@ TEST_F(Signing, PageBlocksFillTheTextAreaRowByRow) {
   EXPECT_EQ(drawn,
             (std::vector<std::string>{"One: 52, 90, 268, 48", "Two: 320, 90, 268, 24", "Three: 52, 138, 536, 121",
                                       "Wide: 52, 259, 536, 24", "Four: 52, 283, 54, 48"}));
+}
+
+TEST_F(Signing, BlocksLowerThanTheSmallestFontStillShowTheirTexts) {
+  // Group A, 320 × 160: the text area is 62 pixels high, so a block of 20 % is too low for
+  // size 12; it is drawn at 11, and what fits of it shows.
+  configure({pad_json(1)});
+  ASSERT_EQ(open_and_start(layout({block("Name", "100", "20"), block("City", "100", "20"), block("Date", "100", "30")}),
+                           true),
+            0);
+  const auto draws = block_draws();
+  ASSERT_EQ(draws.size(), 3u);
+  for (const text_call& call : draws) {
+    SCOPED_TRACE(call.text + ": " + call.rect);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(call.rect.c_str(), "%d, %d, %d, %d", &x, &y, &width, &height), 4);
+    int ink = 0;
+    for (int row = y; row < y + height; ++row)
+      for (int column = x; column < x + width; ++column) ink += vtpadsim_pixel(-1, 0, column, row) != 0xFFFFFF;
+    EXPECT_GT(ink, 20);
+  }
 }
 
 TEST_F(Signing, BlockOfNoWidthLeavesTheDefaultLayout) {

@@ -75,12 +75,12 @@ TEST_F(vtpadlib_display, bitmaps_are_drawn_blended_and_clipped_and_stores_are_co
   EXPECT_EQ(VTDisplaySetImage(0, 0, &broken), -3);
 }
 
-TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_only_what_fits) {
+TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_what_fits) {
   open_pad();
   ASSERT_EQ(VTDisplaySetFont(u"Arial", 20, 0), 0);
   const int32_t one_line = VTDisplaySetTextInRect(40, 100, 300, 1, 0, u"Signature", 1);
-  ASSERT_GT(one_line, 15);
-  EXPECT_EQ(count_ink(0, 40, 90, 300, 60), 0) << "measuring with height 1 draws nothing";
+  EXPECT_EQ(one_line, 20) << "a font's size is the height of its line";
+  EXPECT_EQ(count_ink(0, 40, 90, 300, 60), 0) << "the top row of a line is above its letters";
 
   const int32_t wrapped =
       VTDisplaySetTextInRect(40, 100, 300, 1, 0, u"Please sign here to confirm the contract and its terms", 1);
@@ -102,9 +102,11 @@ TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_only_what
   EXPECT_EQ(VTDisplaySetTextInRect(40, 300, 300, 40, 0, nullptr, 0), -2);
   EXPECT_EQ(VTDisplaySetTextInRect(640, 300, 100, 40, 0, u"x", 0), -3) << "outside the display";
   EXPECT_EQ(VTDisplaySetTextInRect(600, 300, 100, 40, 0, u"x", 0), 0) << "cut at the edge";
-  EXPECT_EQ(VTDisplaySetTextInRect(40, 470, 0, 0, 0, u"Signature", 1), one_line) << "measured, not drawn";
   EXPECT_EQ(VTDisplaySetTextInRect(40, 500, 0, 0, 0, u"Signature", 1), one_line) << "below the bottom edge";
   EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0);
+  EXPECT_EQ(VTDisplaySetTextInRect(40, 470, 0, 0, 0, u"Signature", 1), one_line) << "taller than the room left";
+  EXPECT_GT(count_ink(0, 40, 470, 300, 10), 20) << "its top part is shown";
+  EXPECT_EQ(count_ink(0, 0, 440, 640, 30), 0);
   EXPECT_EQ(VTDisplaySetFont(u"Arial", 0, 0), -3);
 }
 

@@ -1,5 +1,5 @@
 // Drawing for the pad display with Cairo and FreeType. Offers:
-//  - draw_text_in_rect: UTF-8 text in a font (family name, size in pixels, bold, italic, underline,
+//  - draw_text_in_rect: UTF-8 text in a font (family name, cell height in pixels, bold, italic, underline,
 //    strikeout) and colour, aligned in a rectangle, word-wrapped on request, clipped to it;
 //  - draw_text_at: one line of text anchored at a point;
 //  - measure_text_height / measure_text_width: what such text needs (the height with word wrap
@@ -20,7 +20,9 @@ namespace imaging {
 
 struct font_spec {
   std::string family = "Arial";
-  double size_px = 20.0;  // em size in pixels
+  // The height of a line's cell (ascent + descent) in pixels, as a Windows font of positive
+  // height is given: text of size N fits N pixels, descenders included.
+  double size_px = 20.0;
   bool bold = false;
   bool italic = false;
   bool underline = false;
@@ -41,7 +43,7 @@ enum class vertical_alignment { top, middle, bottom };
 // words (a word wider than the width is broken between characters).
 std::vector<std::string> layout_lines(std::string_view utf8, const font_spec& font, int32_t wrap_width);
 
-// The height of one line (ascent + descent + line gap), rounded up.
+// The height of one line: the cell's, rounded up; lines follow each other without a gap.
 int32_t line_height(const font_spec& font);
 
 // Height that the text needs when wrapped into width pixels (a whole number of lines).

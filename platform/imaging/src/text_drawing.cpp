@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
 
 #include "cairo_canvas.h"
 #include "image.h"
@@ -14,10 +17,57 @@ namespace {
 using surface_ptr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using context_ptr = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
-void select_font(cairo_t* context, const font_spec& font) {
+void select_face(cairo_t* context, const font_spec& font) {
   cairo_select_font_face(context, font.family.c_str(), font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                          font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(context, font.size_px);
+}
+
+// A face's ascent and descent per em as designed: hinted metrics are rounded to whole pixels,
+// which would make a cell a pixel higher than asked at some sizes.
+struct design_metrics {
+  double ascent = 1.0;
+  double descent = 0.0;
+};
+
+design_metrics measure_design_metrics(const font_spec& font) {
+  constexpr double reference_size = 1024;
+  const surface_ptr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), cairo_surface_destroy};
+  const context_ptr context{cairo_create(surface.get()), cairo_destroy};
+  const std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> options{
+      cairo_font_options_create(), cairo_font_options_destroy};
+  cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(context.get(), options.get());
+  select_face(context.get(), font);
+  cairo_set_font_size(context.get(), reference_size);
+  cairo_font_extents_t extents;
+  cairo_font_extents(context.get(), &extents);
+  if (!(extents.ascent + extents.descent > 0)) return {};  // a face without metrics: its em is its cell
+  return {extents.ascent / reference_size, extents.descent / reference_size};
+}
+
+// Looked up once per face: every measurement needs them.
+design_metrics design_metrics_of(const font_spec& font) {
+  static std::mutex mutex;
+  static std::map<std::tuple<std::string, bool, bool>, design_metrics> known;
+  const auto key = std::make_tuple(font.family, font.bold, font.italic);
+  const std::lock_guard lock(mutex);
+  const auto found = known.find(key);
+  if (found != known.end()) return found->second;
+  return known.emplace(key, measure_design_metrics(font)).first->second;
+}
+
+// The distance from the top of a line's cell to its baseline.
+double cell_ascent(const font_spec& font) {
+  const design_metrics metrics = design_metrics_of(font);
+  return font.size_px * metrics.ascent / (metrics.ascent + metrics.descent);
+}
+
+// The size is the height of the cell, as a Windows font of positive height is given; the face's
+// em is the part of the cell that its design gives the em.
+void select_font(cairo_t* context, const font_spec& font) {
+  select_face(context, font);
+  const design_metrics metrics = design_metrics_of(font);
+  cairo_set_font_size(context, font.size_px / (metrics.ascent + metrics.descent));
 }
 
 // A context on a tiny surface, for measuring without a bitmap.
@@ -96,12 +146,6 @@ std::vector<std::string> layout_with(cairo_t* context, std::string_view utf8, in
   return lines;
 }
 
-int32_t line_height_with(cairo_t* context) {
-  cairo_font_extents_t extents;
-  cairo_font_extents(context, &extents);
-  return static_cast<int32_t>(std::ceil(extents.height));
-}
-
 void draw_decoration(cairo_t* context, const font_spec& font, double x, double baseline, double width) {
   const double thickness = std::max(1.0, font.size_px / 14.0);
   cairo_set_line_width(context, thickness);
@@ -118,16 +162,15 @@ void draw_decoration(cairo_t* context, const font_spec& font, double x, double b
 
 void draw_lines(cairo_t* context, const std::vector<std::string>& lines, const font_spec& font, double anchor_x,
                 double top, horizontal_alignment horizontal) {
-  cairo_font_extents_t extents;
-  cairo_font_extents(context, &extents);
-  const int32_t height = line_height_with(context);
+  const int32_t height = line_height(font);
+  const double ascent = cell_ascent(font);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const double width = advance(context, lines[i]);
     double x = anchor_x;
     if (horizontal == horizontal_alignment::centre) x -= width / 2;
     if (horizontal == horizontal_alignment::right) x -= width;
     x = std::round(x);
-    const double baseline = std::round(top + static_cast<double>(i) * height + extents.ascent);
+    const double baseline = std::round(top + static_cast<double>(i) * height + ascent);
     cairo_move_to(context, x, baseline);
     cairo_show_text(context, lines[i].c_str());
     if (font.underline || font.strikeout) draw_decoration(context, font, x, baseline, width);
@@ -141,15 +184,13 @@ std::vector<std::string> layout_lines(std::string_view utf8, const font_spec& fo
   return layout_with(measure.context.get(), utf8, wrap_width);
 }
 
-int32_t line_height(const font_spec& font) {
-  measuring_context measure(font);
-  return line_height_with(measure.context.get());
-}
+// Lines follow each other at the cell's height, without the face's extra line gap.
+int32_t line_height(const font_spec& font) { return static_cast<int32_t>(std::ceil(font.size_px)); }
 
 int32_t measure_text_height(std::string_view utf8, const font_spec& font, int32_t width) {
   measuring_context measure(font);
   const auto lines = layout_with(measure.context.get(), utf8, std::max(width, 1));
-  return static_cast<int32_t>(lines.size()) * line_height_with(measure.context.get());
+  return static_cast<int32_t>(lines.size()) * line_height(font);
 }
 
 int32_t measure_text_width(std::string_view utf8, const font_spec& font) {
@@ -166,7 +207,7 @@ int32_t draw_text_in_rect(HBITMAP target, const pixel_rect& rect, std::string_vi
   cairo_t* context = canvas.context();
   select_font(context, font);
   const auto lines = layout_with(context, utf8, wrap ? std::max(rect.width, 1) : 0);
-  const int32_t total = static_cast<int32_t>(lines.size()) * line_height_with(context);
+  const int32_t total = static_cast<int32_t>(lines.size()) * line_height(font);
   double top = rect.top;
   if (vertical == vertical_alignment::middle) top += (rect.height - total) / 2.0;
   if (vertical == vertical_alignment::bottom) top += rect.height - total;

@@ -115,7 +115,7 @@ int32_t pad_display::text_in_rect(int32_t left, int32_t top, int32_t width, int3
     return draw_text_in_rect(target, font_, area, alignment, text, false);
   }
   // Measuring also works for a rectangle that starts at or below the bottom edge (a list that
-  // runs off the display): the text then needs more room than there is and is not drawn.
+  // runs off the display): the text then needs more room than there is and nothing of it shows.
   if (left < 0 || top < 0 || width < 0 || height < 0 || left >= target.width()) {
     throw error(invalid_parameter, "text rectangle");
   }

@@ -65,11 +65,9 @@ int32_t draw_text_in_rect(display_memory& memory, const font_spec& font, const r
     return 0;
   }
   check_words_fit(utf8, face, area.width);
-  const int32_t needed = imaging::measure_text_height(utf8, face, area.width);
-  if (needed > area.height) return needed;
-  imaging::draw_text_in_rect(memory.bitmap(), target, utf8, face, opaque | font.rgb, horizontal(alignment), vertical,
-                             true);
-  return needed;
+  // A display shows what fits of a text taller than its rectangle: the rest is clipped.
+  return imaging::draw_text_in_rect(memory.bitmap(), target, utf8, face, opaque | font.rgb, horizontal(alignment),
+                                    vertical, true);
 }
 
 void draw_text_at(display_memory& memory, const font_spec& font, int32_t x, int32_t y, uint32_t alignment,

@@ -1,0 +1,88 @@
+// The selection dialog with many long fields on the simulated pad: the font search and the
+// first page, from the request to its answer. Target: 1,000 fields in under 1 s.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "session/session.hpp"
+#include "vtpadsim_control.h"
+
+namespace vt = websocket::applications::vtpadserver;
+
+namespace {
+
+struct last_answer : vt::server_interface {
+  void to_client(const vt::dataframe& frame, boost::system::error_code&) override {
+    text.assign(frame.payload.begin(), frame.payload.end());
+  }
+  std::string text;
+};
+
+std::string request(const std::string& cmd, const std::string& params = "") {
+  return R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")" + cmd + "\"" + params + "}";
+}
+
+// Long texts of varying length, as terms and consents are.
+std::string field_list(int count) {
+  static const std::string clause =
+      " I confirm that I have read the terms and conditions of the contract, including the clauses on data"
+      " protection, cancellation and the delivery of goods.";
+  std::string json = R"(,"TOKEN_PARAM_FIELD_LIST":[)";
+  for (int i = 0; i < count; ++i) {
+    const std::string text = "Field " + std::to_string(i + 1) + ":" + clause.substr(0, 60 + (i * 37) % 80);
+    json += (i ? "," : "") + std::string(R"({"TOKEN_PARAM_FIELD_ID":"f)") + std::to_string(i) +
+            R"(","TOKEN_PARAM_FIELD_TEXT":")" + text + R"(","TOKEN_PARAM_FIELD_CHECKED":"FALSE"})";
+  }
+  return json + "]";
+}
+
+void send(vt::session& session, const std::string& text) {
+  vt::dataframe frame;
+  frame.payload.assign(text.begin(), text.end());
+  session.from_client(frame);
+}
+
+}  // namespace
+
+int main() {
+  // The session reads its configuration from these folders: never the machine's own.
+  const auto folder = std::filesystem::temp_directory_path() / ("vtpad-selection-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ::setenv("PROGRAMDATA", folder.c_str(), 1);
+  ::setenv("APPDATA", folder.c_str(), 1);
+  if (vtpadsim_configure_json(R"({"pads":[{"type":11}]})") != 0) return 1;
+
+  last_answer writer;
+  HINSTANCE module = nullptr;
+  vt::session* slot = nullptr;
+  vt::session session(&writer, &module, &slot);
+  send(session, request("TOKEN_CMD_SET_INTERFACE_VERSION", R"(,"TOKEN_PARAM_VERSION":"3.1.0.0")"));
+  send(session, request("TOKEN_CMD_SEARCH_FOR_PADS", R"(,"TOKEN_PARAM_PAD_SUBSET":"")"));
+  send(session, request("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")"));
+
+  int status = 0;
+  for (const int count : {100, 400, 1000}) {
+    const std::string dialog = request("TOKEN_CMD_SELECTION_DIALOG", field_list(count));
+    std::vector<double> seconds;
+    for (int round = 0; round < 3; ++round) {
+      vtpadsim_clear_call_log();
+      const auto begin = std::chrono::steady_clock::now();
+      send(session, dialog);
+      seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const bool answered = writer.text.find(R"("TOKEN_PARAM_RETURN_CODE": "0")") != std::string::npos;
+    std::printf("selection dialog, %4d fields: %.3f s (best of 3), %d driver calls, %s\n", count, seconds.front(),
+                vtpadsim_call_log_size(), answered ? "answered 0" : writer.text.c_str());
+    if (!answered) status = 1;
+    if (count == 1000) std::printf("target for 1,000 fields: under 1 s: %s\n", seconds.front() < 1.0 ? "met" : "MISSED");
+  }
+  std::filesystem::remove_all(folder);
+  return status;
+}
