@@ -148,11 +148,12 @@ TEST_F(SigComShell, CanUnloadNowFollowsTheObjects) {
   ASSERT_EQ(CoGetClassObject(CLSID_SignaturePoints, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                              factory.put_void()),
             S_OK);
+  EXPECT_EQ(library().can_unload_now(), S_FALSE);  // a held factory counts as a lock
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_EQ(library().can_unload_now(), S_FALSE);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_EQ(library().can_unload_now(), S_OK);
+  EXPECT_EQ(library().can_unload_now(), S_FALSE);
   factory.reset();
+  EXPECT_EQ(library().can_unload_now(), S_OK);
 
   // Freeing unused libraries spares one with a live object and loads it again when asked.
   auto kept = new_points();
