@@ -163,10 +163,11 @@ TEST_F(ActiveXLibrary, PageCreatesTheControlByClassIdentifierAndTalksToIt) {
     EXPECT_EQ(read_data(handler->kept_event), handler->received.texts()[0]);
     handler->Release();
   });
-  EXPECT_EQ(library().can_unload_now(), S_OK);
+  EXPECT_EQ(library().can_unload_now(), S_FALSE);  // the factory this test holds counts as a lock
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_EQ(library().can_unload_now(), S_FALSE);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(library().can_unload_now(), S_FALSE);
+  factory->Release();
   EXPECT_EQ(library().can_unload_now(), S_OK);
 }
 
