@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "library_path.hpp"
 #include "test_page.hpp"
 #include "vtpad_activex_interfaces.h"
 #include "vtpadsim_control.h"
@@ -15,12 +16,6 @@
 
 namespace activex_test {
 namespace {
-
-std::filesystem::path library_path() {
-  char self[PATH_MAX] = {};
-  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return {};
-  return std::filesystem::path(self).parent_path() / "libVTPadActiveX.so";
-}
 
 struct entries {
   HRESULT (*register_server)() = nullptr;
