@@ -28,15 +28,19 @@ typedef struct tagVS_FIXEDFILEINFO {
   DWORD dwFileDateLS;
 } VS_FIXEDFILEINFO;
 
-/* A record with version texts: the fixed record, the one translation (language
-   in the low word, code page in the high word) and the texts as name, value,
-   name, value, ..., each ending in a NUL, the list ending in an empty name. */
+/* A record with version texts: the fixed record, the mark VS_TEXTS_SIGNATURE
+   (whatever a build pads a record with is not taken for texts), the one
+   translation (language in the low word, code page in the high word) and the
+   texts as name, value, name, value, ..., each ending in a NUL, the list ending
+   in an empty name. */
+#define VS_TEXTS_SIGNATURE 0x54584554u /* "TEXT" */
 #ifdef __cplusplus
 #include <cstddef>
 
 template <std::size_t N>
 struct VS_VERSION_RECORD {
   VS_FIXEDFILEINFO fixed;
+  DWORD signature;
   DWORD translation;
   wchar_t texts[N];
 };
@@ -46,7 +50,7 @@ struct VS_VERSION_RECORD {
 template <std::size_t N>
 constexpr VS_VERSION_RECORD<N> MakeVersionRecord(const VS_FIXEDFILEINFO& fixed, DWORD translation,
                                                  const wchar_t (&texts)[N]) {
-  VS_VERSION_RECORD<N> record{fixed, translation, {}};
+  VS_VERSION_RECORD<N> record{fixed, VS_TEXTS_SIGNATURE, translation, {}};
   for (std::size_t i = 0; i < N; ++i) record.texts[i] = texts[i];
   return record;
 }

@@ -80,13 +80,15 @@ struct version_texts {
 
 version_texts texts_of(const void* block) {
   const auto* bytes = static_cast<const char*>(block);
-  DWORD size = 0;
+  DWORD size = 0, signature = 0;
   std::memcpy(&size, bytes + sizeof(VS_FIXEDFILEINFO), sizeof size);
-  if (size < sizeof(DWORD)) return {};
   const char* table = bytes + sizeof(VS_FIXEDFILEINFO) + sizeof size;
-  return {reinterpret_cast<const DWORD*>(table), reinterpret_cast<const wchar_t*>(table + sizeof(DWORD)),
-          reinterpret_cast<const wchar_t*>(table + sizeof(DWORD) + (size - sizeof(DWORD)) / sizeof(wchar_t) *
-                                                                        sizeof(wchar_t))};
+  if (size < 2 * sizeof(DWORD)) return {};
+  std::memcpy(&signature, table, sizeof signature);
+  if (signature != VS_TEXTS_SIGNATURE) return {};
+  const std::size_t text_units = (size - 2 * sizeof(DWORD)) / sizeof(wchar_t);
+  const auto* first = reinterpret_cast<const wchar_t*>(table + 2 * sizeof(DWORD));
+  return {reinterpret_cast<const DWORD*>(table + sizeof(DWORD)), first, first + text_units};
 }
 
 // Compares without regard to case; `text` need not end where `name` does.
