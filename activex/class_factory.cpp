@@ -11,10 +11,22 @@ HRESULT CVTPadActiveXServerFactory::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   if (riid == IID_IUnknown || riid == IID_IClassFactory) {
     *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
     return S_OK;
   }
   *ppv = nullptr;
   return E_NOINTERFACE;
+}
+
+ULONG CVTPadActiveXServerFactory::AddRef() {
+  _AtlModule.Lock();
+  return references_.fetch_add(1) + 1;
+}
+
+ULONG CVTPadActiveXServerFactory::Release() {
+  const ULONG left = references_.fetch_sub(1) - 1;
+  _AtlModule.Unlock();
+  return left;
 }
 
 HRESULT CVTPadActiveXServerFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {

@@ -1,5 +1,6 @@
 #include "connection_point.hpp"
 
+#include "connection_point_enum.hpp"
 #include "vtpad_activex_interfaces.h"
 
 namespace websocket::applications::vtpadserver {
@@ -65,8 +66,24 @@ HRESULT CProxy_IVTPadActiveXServerEvents::Unadvise(DWORD dwCookie) {
 }
 
 HRESULT CProxy_IVTPadActiveXServerEvents::EnumConnections(IEnumConnections** ppEnum) {
-  if (ppEnum != nullptr) *ppEnum = nullptr;
-  return E_NOTIMPL;
+  if (ppEnum == nullptr) return E_POINTER;
+  *ppEnum = nullptr;
+  std::vector<CONNECTDATA> connections;
+  {
+    std::lock_guard lock(mutex_);
+    try {
+      connections.reserve(sinks_.size());
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+    // The references are taken under the lock, before an Unadvise could release a sink.
+    for (std::size_t slot = 0; slot < sinks_.size(); ++slot) {
+      if (sinks_[slot] == nullptr) continue;
+      sinks_[slot]->AddRef();
+      connections.push_back({sinks_[slot], static_cast<DWORD>(slot + 1)});
+    }
+  }
+  return connection_enumerator::adopt(std::move(connections), 0, ppEnum);
 }
 
 std::size_t CProxy_IVTPadActiveXServerEvents::slot_count() const {

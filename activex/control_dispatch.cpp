@@ -1,7 +1,9 @@
 // The control's IDispatch, error-info, connection-point and safety answers. Without a type
 // library in this build, IDispatch is answered from the two members of IVTPadActiveXServer.
 #include <cwctype>
+#include <vector>
 
+#include "connection_point_enum.hpp"
 #include "vtpad_activex_server.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -73,8 +75,17 @@ HRESULT CVTPadActiveXServer::InterfaceSupportsErrorInfo(REFIID riid) {
 }
 
 HRESULT CVTPadActiveXServer::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
-  if (ppEnum != nullptr) *ppEnum = nullptr;
-  return E_NOTIMPL;
+  if (ppEnum == nullptr) return E_POINTER;
+  connection_point_.AddRef();
+  std::vector<IConnectionPoint*> points;
+  try {
+    points.push_back(&connection_point_);
+  } catch (...) {
+    connection_point_.Release();
+    *ppEnum = nullptr;
+    return E_OUTOFMEMORY;
+  }
+  return connection_point_enumerator::adopt(std::move(points), 0, ppEnum);
 }
 
 HRESULT CVTPadActiveXServer::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {

@@ -6,10 +6,22 @@ HRESULT CClassFactory::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   if (riid == IID_IUnknown || riid == IID_IClassFactory) {
     *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
     return S_OK;
   }
   *ppv = nullptr;
   return E_NOINTERFACE;
+}
+
+ULONG CClassFactory::AddRef() {
+  ModuleLock();
+  return m_nReferences.fetch_add(1) + 1;
+}
+
+ULONG CClassFactory::Release() {
+  const ULONG nLeft = m_nReferences.fetch_sub(1) - 1;
+  ModuleUnlock();
+  return nLeft;
 }
 
 HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {

@@ -1,6 +1,7 @@
 // The pad and software properties: validated here, stored in the model.
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "com/bstr_text.h"
 #include "com/com_call.h"
@@ -21,6 +22,23 @@ HRESULT GetText(BSTR* pVal, const char* szText) {
   if (pVal == nullptr) return E_POINTER;
   return ComCall([&] {
     *pVal = NarrowToBstr(szText);
+    return S_OK;
+  });
+}
+
+// The model keeps its texts as C strings, which would end at a NUL inside the text without a
+// word to the caller: such a text is refused, as a text over the limit is. A null BSTR goes to
+// the setter, which refuses it as no text.
+template <class Setter>
+HRESULT PutText(BSTR newVal, const wchar_t* szName, Setter set) {
+  return ComCall([&] {
+    if (newVal == nullptr) {
+      set(nullptr);
+      return S_OK;
+    }
+    if (std::u16string_view(newVal, SysStringLen(newVal)).find(u'\0') != std::u16string_view::npos)
+      throw CVTError(E_INVALIDARG, szName);
+    set(BstrToNarrow(newVal).c_str());
     return S_OK;
   });
 }
@@ -87,24 +105,15 @@ HRESULT CSignatureUtilsLib::put_ModelType(LONG newVal) {
 
 HRESULT CSignatureUtilsLib::get_PadId(BSTR* pVal) { return GetText(pVal, m_data.GetPadId()); }
 HRESULT CSignatureUtilsLib::put_PadId(BSTR newVal) {
-  return ComCall([&] {
-    m_data.SetPadId(newVal == nullptr ? nullptr : BstrToNarrow(newVal).c_str());
-    return S_OK;
-  });
+  return PutText(newVal, L"szPadId", [this](const char* szText) { m_data.SetPadId(szText); });
 }
 HRESULT CSignatureUtilsLib::get_SoftwareName(BSTR* pVal) { return GetText(pVal, m_data.GetSoftwareName()); }
 HRESULT CSignatureUtilsLib::put_SoftwareName(BSTR newVal) {
-  return ComCall([&] {
-    m_data.SetSoftwareName(newVal == nullptr ? nullptr : BstrToNarrow(newVal).c_str());
-    return S_OK;
-  });
+  return PutText(newVal, L"szSoftwareName", [this](const char* szText) { m_data.SetSoftwareName(szText); });
 }
 HRESULT CSignatureUtilsLib::get_Timestamp(BSTR* pVal) { return GetText(pVal, m_data.GetTimestamp()); }
 HRESULT CSignatureUtilsLib::put_Timestamp(BSTR newVal) {
-  return ComCall([&] {
-    m_data.SetTimestamp(newVal == nullptr ? nullptr : BstrToNarrow(newVal).c_str());
-    return S_OK;
-  });
+  return PutText(newVal, L"szTimestamp", [this](const char* szText) { m_data.SetTimestamp(szText); });
 }
 
 HRESULT CSignatureUtilsLib::get_SoftwareMajor(SHORT* pVal) { return Get(pVal, m_data.m_nSoftwareMajor); }

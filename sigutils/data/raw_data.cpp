@@ -163,8 +163,6 @@ std::vector<RawPoint> CRawData::Decode(std::span<const uint8_t> sign_data, DWORD
   if (sign_data.size() < kSignDataHeaderSize) return {};
   const SignDataHeader header = SignDataHeader::Read(sign_data.data());
   if (header.type < 8 || header.type > 11 || header.flags > kSignDataMaxFlags) return {};
-  // The sample rate is 1000 / interval: a zero interval describes no recording.
-  if (header.interval == 0) return {};
   const std::size_t n = std::size_t{header.c1} + header.c2;
   if (n == 0) return {};
 

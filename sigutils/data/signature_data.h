@@ -71,11 +71,12 @@ class CSignatureData {
                int32_t nSampleRate, bool bRemoveTimeInformation);
 
   // SignData: writes type 10, compressed and enciphered, into pSignData (its old content is
-  // replaced); reads types 8 to 11. A failed import leaves the model as it was.
+  // replaced); reads types 8 to 11.
   void CreateSignData(CByteBuffer* pSignData) const;
   void ImportSignData(const CByteBuffer* pSignData);
 
   // ISO/IEC 19794-7 records; defined with the ISO codec.
+  // Both imports replace the whole signature, or leave it as it was when they fail.
   void ImportIsoData(const CByteBuffer* pIsoData);
   void CreateIsoData(CByteBuffer* pIsoData, int32_t nOptions, const CByteBuffer* pCustomData,
                      int32_t nCustomDataBlocks) const;
@@ -84,6 +85,9 @@ class CSignatureData {
   // Takes ownership of points the model built itself (imports, Rescale).
   void AdoptPoints(std::vector<SignaturePoint>&& points) noexcept;
   void ReleasePoints() noexcept;
+  // Exchanges everything the two models hold: an import fills a model of its own and swaps it
+  // in only when it has succeeded.
+  void Swap(CSignatureData& other) noexcept;
 
   std::optional<std::string> m_szPadId;
   std::optional<std::string> m_szSoftwareName;

@@ -48,19 +48,22 @@ void CSignatureData::ImportSignData(const CByteBuffer* pSignData) {
                                  static_cast<double>(r.pressure), r.time, 0};
     }
 
-    // Decoded in full: only now does the model change.
-    Reset();
-    m_dSampleRate = 1000.0 / raw.m_nInterval;
-    m_wModelType = raw.m_wModelType;
-    m_dMaxPressure = raw.m_nMaxPressure;
-    m_dSensorXResolution = raw.m_dXResolution;
-    m_dSensorYResolution = raw.m_dYResolution;
-    m_dSensorWidth = raw.m_dSensorWidth;
-    m_dSensorHeight = raw.m_dSensorHeight;
-    m_dDisplayWidth = m_dSensorWidth;
-    m_dDisplayHeight = m_dSensorHeight;
-    m_dDisplayResolution = 0;
-    AdoptPoints(std::move(points));
+    // Filled apart and swapped in whole, so that a failure leaves this model as it was.
+    CSignatureData imported;
+    imported.Reset();
+    // A zero interval names no sample rate; the samples themselves are still good.
+    imported.m_dSampleRate = raw.m_nInterval > 0 ? 1000.0 / raw.m_nInterval : 0;
+    imported.m_wModelType = raw.m_wModelType;
+    imported.m_dMaxPressure = raw.m_nMaxPressure;
+    imported.m_dSensorXResolution = raw.m_dXResolution;
+    imported.m_dSensorYResolution = raw.m_dYResolution;
+    imported.m_dSensorWidth = raw.m_dSensorWidth;
+    imported.m_dSensorHeight = raw.m_dSensorHeight;
+    imported.m_dDisplayWidth = imported.m_dSensorWidth;
+    imported.m_dDisplayHeight = imported.m_dSensorHeight;
+    imported.m_dDisplayResolution = 0;
+    imported.AdoptPoints(std::move(points));
+    Swap(imported);
   } catch (const std::bad_alloc&) {
     throw CVTError(E_OUTOFMEMORY);
   }

@@ -146,7 +146,7 @@ int32_t SmoothingWindow(double dSampleRate) noexcept {
   return RoundHalfUp(2 * dSampleRate / 125);
 }
 
-void DrawPoints(const CSignatureData& signature, CCircleStamp& target, int32_t nOffsetX, int32_t nOffsetY,
+void DrawPoints(const CSignatureData& signature, CCircleStamp& target, int64_t nOffsetX, int64_t nOffsetY,
                 int32_t nPenWidth, bool bPressureWidth, DWORD crPen, double dScale, bool bMonochrome) {
   RequirePositive(signature.m_dSensorYResolution, L"SensorYResolution");
   RequirePositive(signature.m_dSensorWidth, L"SensorWidth");
@@ -171,7 +171,8 @@ void DrawPoints(const CSignatureData& signature, CCircleStamp& target, int32_t n
   for (std::size_t i = 0; i < points.size(); ++i) {
     const SignaturePoint& point = points[i];
     const double ratio = point.p / pMax;
-    const PenPoint current{ToFloat(point.x * dScale + nOffsetX), ToFloat(point.y * dScale + nOffsetY),
+    const PenPoint current{ToFloat(point.x * dScale + static_cast<double>(nOffsetX)),
+                           ToFloat(point.y * dScale + static_cast<double>(nOffsetY)),
                            ToFloat(point.p > 0 ? K * std::min(5 + 45 * ratio * ratio, 50.0) : K * point.p)};
     if (i > 0 && current.w != 0) DrawRun(target, previous, current, style);
     previous = current;

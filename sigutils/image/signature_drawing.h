@@ -14,7 +14,7 @@ int32_t SmoothingWindow(double dSampleRate) noexcept;
 // shade follow the pressure. crPen is a COLORREF (0x00BBGGRR). With bMonochrome every circle is
 // drawn black without shade: on a 1-bit image any stroke is ink, however light its colour.
 // Throws CVTError: 0x20000002 naming a property that is not positive, E_OUTOFMEMORY "pSigPnt".
-void DrawPoints(const CSignatureData& signature, CCircleStamp& target, int32_t nOffsetX, int32_t nOffsetY,
+void DrawPoints(const CSignatureData& signature, CCircleStamp& target, int64_t nOffsetX, int64_t nOffsetY,
                 int32_t nPenWidth, bool bPressureWidth, DWORD crPen, double dScale, bool bMonochrome);
 
 #endif

@@ -16,12 +16,18 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-int64_t RoundToInt64(float v) {
-  const float rounded = std::floor(v + 0.5f);
-  if (!(rounded > -4.6e18f)) return rounded != rounded ? 0 : static_cast<int64_t>(-4.6e18);
-  if (rounded > 4.6e18f) return static_cast<int64_t>(4.6e18);
+// Rounded half up; saturates (and takes 0 for no number) at a size whose sums and differences
+// still fit 64 bits.
+constexpr double kLargestCoordinate = 4.6e18;
+int64_t RoundToInt64(double v) {
+  const double rounded = std::floor(v + 0.5);
+  if (!(rounded > -kLargestCoordinate)) return rounded != rounded ? 0 : static_cast<int64_t>(-kLargestCoordinate);
+  if (rounded > kLargestCoordinate) return static_cast<int64_t>(kLargestCoordinate);
   return static_cast<int64_t>(rounded);
 }
+
+// The fitting works in single precision, as the image library's coordinates do: rounded there.
+int64_t RoundToInt64(float v) { return RoundToInt64(static_cast<double>(std::floor(v + 0.5f))); }
 
 // Display units per sensor unit, the sensor's extent being widened to the display's aspect
 // ratio so that both axes share one scale.
@@ -76,27 +82,34 @@ SignatureLayout LayoutFittedBounds(const CSignatureData& signature, int32_t nWid
   const float displayHeight = static_cast<float>(signature.m_dDisplayHeight);
   // A dot or a straight line has no extent to fit in one direction (or both): that direction
   // takes no part in the fitting and the signature is centred in it.
-  const bool flatX = bw == 0, flatY = bh == 0;
+  bool flatX = bw == 0, flatY = bh == 0;
   const float fitDisplay = std::min(nWidth / displayWidth, nHeight / displayHeight);
   float fit = 0;
   if (flatX && flatY)
     fit = fitDisplay;
   else
     fit = std::min(flatX ? INFINITY : nWidth / bw, flatY ? INFINITY : nHeight / bh);
-  int64_t o = nPenWidth != 0 ? std::llabs(int64_t{nPenWidth}) / 2
-                             : static_cast<int64_t>(std::floor(2.0f * fit + 0.5f));
   // A margin that would leave no room for the signature itself is cut down.
-  o = std::min<int64_t>(o, (std::min(nWidth, nHeight) - 1) / 2);
+  const int64_t nMostMargin = (std::min(nWidth, nHeight) - 1) / 2;
+  const int64_t o = std::min<int64_t>(nPenWidth != 0 ? std::llabs(int64_t{nPenWidth}) / 2
+                                                     : RoundToInt64(2.0f * fit),
+                                      nMostMargin);
   const float fMargin = static_cast<float>(o);
   float w = static_cast<float>(nWidth) - 2 * fMargin, h = static_cast<float>(nHeight) - 2 * fMargin;
-  SignatureLayout layout;
-  float k = 0;
   if (!flatX && !flatY) {
     const float aspect = bw / bh;
     if (w / h > aspect)
       w = std::floor(aspect * h + 0.5f);
     else if (aspect > w / h)
       h = std::floor(w / aspect + 0.5f);
+    // So long and thin a signature that its thickness rounds to nothing at this size is the line
+    // it then looks like.
+    flatX = w < 1;
+    flatY = h < 1;
+  }
+  SignatureLayout layout;
+  float k = 0;
+  if (!flatX && !flatY) {
     k = w / bw;
     layout.nDisplayWidth = TruncateToInt32(k * displayWidth);
     layout.nDisplayHeight = TruncateToInt32(h / bh * displayHeight);
@@ -107,21 +120,19 @@ SignatureLayout LayoutFittedBounds(const CSignatureData& signature, int32_t nWid
     layout.nDisplayWidth = TruncateToInt32(k * displayWidth);
     layout.nDisplayHeight = TruncateToInt32(k * displayHeight);
   }
-  int64_t offX = o - RoundToInt64(static_cast<float>(bounds.left) * k);
-  int64_t offY = o - RoundToInt64(static_cast<float>(bounds.top) * k);
+  layout.nOffsetX = o - RoundToInt64(static_cast<float>(bounds.left) * k);
+  layout.nOffsetY = o - RoundToInt64(static_cast<float>(bounds.top) * k);
   const int32_t nUsedWidth = std::max(static_cast<int32_t>(w) + 2 * static_cast<int32_t>(o), 1);
   const int32_t nUsedHeight = std::max(static_cast<int32_t>(h) + 2 * static_cast<int32_t>(o), 1);
   if (nOptions & VTSIG_IMAGE_KEEP_SIZE) {
     layout.nCanvasWidth = nWidth;
     layout.nCanvasHeight = nHeight;
-    offX += AlignOffset(nWidth - nUsedWidth, nOptions, VTSIG_IMAGE_ALIGN_RIGHT, VTSIG_IMAGE_ALIGN_LEFT);
-    offY += AlignOffset(nHeight - nUsedHeight, nOptions, VTSIG_IMAGE_ALIGN_BOTTOM, VTSIG_IMAGE_ALIGN_TOP);
+    layout.nOffsetX += AlignOffset(nWidth - nUsedWidth, nOptions, VTSIG_IMAGE_ALIGN_RIGHT, VTSIG_IMAGE_ALIGN_LEFT);
+    layout.nOffsetY += AlignOffset(nHeight - nUsedHeight, nOptions, VTSIG_IMAGE_ALIGN_BOTTOM, VTSIG_IMAGE_ALIGN_TOP);
   } else {
     layout.nCanvasWidth = nUsedWidth;
     layout.nCanvasHeight = nUsedHeight;
   }
-  layout.nOffsetX = ClampToInt32(offX);
-  layout.nOffsetY = ClampToInt32(offY);
   return layout;
 }
 
@@ -138,15 +149,23 @@ SignatureLayout LayoutAtResolution(const CSignatureData& signature, double dReso
   SignatureBounds b = GetBounds(signature);
   if (layout.nDisplayWidth != signature.m_dDisplayWidth) {
     const double factor = layout.nDisplayWidth / signature.m_dDisplayWidth;
-    b = {RoundHalfUp(b.left * factor), RoundHalfUp(b.top * factor), RoundHalfUp(b.right * factor),
-         RoundHalfUp(b.bottom * factor)};
+    b = {RoundToInt64(static_cast<double>(b.left) * factor), RoundToInt64(static_cast<double>(b.top) * factor),
+         RoundToInt64(static_cast<double>(b.right) * factor), RoundToInt64(static_cast<double>(b.bottom) * factor)};
   }
   const int32_t m = RoundHalfUp(dResolution * 0.04 * (nPenWidth != 0 ? std::fabs(static_cast<double>(nPenWidth)) : 1.0));
-  layout.nOffsetX = ClampToInt32(int64_t{m} - b.left - 1);
-  layout.nOffsetY = ClampToInt32(int64_t{m} - b.top - 1);
-  layout.nCanvasWidth = static_cast<int32_t>(std::clamp<int64_t>(int64_t{2} * m + b.right - b.left, 1, INT32_MAX));
-  layout.nCanvasHeight = static_cast<int32_t>(std::clamp<int64_t>(int64_t{2} * m + b.bottom - b.top, 1, INT32_MAX));
+  layout.nOffsetX = int64_t{m} - b.left - 1;
+  layout.nOffsetY = int64_t{m} - b.top - 1;
+  // Wider than any canvas can be: the canvas then refuses to be made.
+  layout.nCanvasWidth = ClampToInt32(std::max<int64_t>(int64_t{2} * m + (b.right - b.left), 1));
+  layout.nCanvasHeight = ClampToInt32(std::max<int64_t>(int64_t{2} * m + (b.bottom - b.top), 1));
   return layout;
+}
+
+// Below a pixel the display has no scale: every point would land on one spot and the image
+// would come out blank, so the points are refused as not drawable.
+void RequireDrawableDisplay(const SignatureLayout& layout) {
+  if (layout.nDisplayWidth < 1) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, L"DisplayWidth");
+  if (layout.nDisplayHeight < 1) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, L"DisplayHeight");
 }
 
 }  // namespace
@@ -172,7 +191,7 @@ SignatureBounds GetBounds(const CSignatureData& signature) {
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
-  return {RoundHalfUp(minX), RoundHalfUp(minY), RoundHalfUp(maxX), RoundHalfUp(maxY)};
+  return {RoundToInt64(minX), RoundToInt64(minY), RoundToInt64(maxX), RoundToInt64(maxY)};
 }
 
 SignatureLayout LayoutSignatureImage(const CSignatureData& signature, double dResolution, int32_t nWidth,
@@ -192,6 +211,7 @@ SignatureLayout LayoutSignatureImage(const CSignatureData& signature, double dRe
                                ? LayoutWholeDisplay(signature, nWidth, nHeight, nOptions)
                                : LayoutFittedBounds(signature, nWidth, nHeight, nPenWidth, nOptions);
   layout.dResolution = dRes;
+  RequireDrawableDisplay(layout);
   return layout;
 }
 

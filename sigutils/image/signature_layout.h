@@ -18,19 +18,21 @@ inline constexpr int32_t VTSIG_IMAGE_TRANSPARENT = 0x100;
 inline constexpr int32_t VTSIG_IMAGE_PRESSURE_WIDTH = 0x200;
 inline constexpr int32_t VTSIG_IMAGE_WHOLE_DISPLAY = 0x400;
 
+// 64 bits: points may lie anywhere, and the width of bounds that span the 32-bit range must
+// still be a number.
 struct SignatureBounds {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t right = 0;
+  int64_t bottom = 0;
 };
 
 struct SignatureLayout {
   double dResolution = 0;     // dots per inch of the image
   int32_t nCanvasWidth = 0;   // image size in pixels
   int32_t nCanvasHeight = 0;
-  int32_t nOffsetX = 0;       // added to every scaled point
-  int32_t nOffsetY = 0;
+  int64_t nOffsetX = 0;       // added to every scaled point; far-out points need more than 32 bits
+  int64_t nOffsetY = 0;
   int32_t nDisplayWidth = 0;  // the display area at image scale
   int32_t nDisplayHeight = 0;
 };
@@ -40,7 +42,9 @@ struct SignatureLayout {
 SignatureBounds GetBounds(const CSignatureData& signature);
 
 // Checks the properties and arguments and lays the image out. Throws CVTError: 0x20000002 naming
-// the property, or "DisplayResolution" when no resolution can be had; E_INVALIDARG "nOptions".
+// the property, or "DisplayResolution" when no resolution can be had, or "DisplayWidth" or
+// "DisplayHeight" when the display shrinks to less than a pixel at image scale (the points then
+// cannot be drawn); E_INVALIDARG "nOptions".
 SignatureLayout LayoutSignatureImage(const CSignatureData& signature, double dResolution, int32_t nWidth,
                                      int32_t nHeight, int32_t nPenWidth, int32_t nOptions);
 

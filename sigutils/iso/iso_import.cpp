@@ -98,13 +98,15 @@ std::vector<SignaturePoint> points_of(const CIsoRecord& record, const CSignature
 
 void CSignatureData::ImportIsoData(const CByteBuffer* pIsoData) {
   if (pIsoData == nullptr || pIsoData->IsEmpty()) throw CVTError(E_POINTER, L"pbtarrIsoData");
-  // A record that fails to parse leaves the model empty.
-  Reset();
+  // Filled apart and swapped in whole, so that a record that fails leaves this model as it was.
+  CSignatureData imported;
+  imported.Reset();
   try {
     const CIsoRecord record = CIsoRecord::Parse(pIsoData);
-    take_properties(record, *this);
-    AdoptPoints(points_of(record, *this));
+    take_properties(record, imported);
+    imported.AdoptPoints(points_of(record, imported));
   } catch (const std::bad_alloc&) {
     throw CVTError(E_OUTOFMEMORY);
   }
+  Swap(imported);
 }

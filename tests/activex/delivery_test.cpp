@@ -165,6 +165,59 @@ TEST_F(ActiveXDelivery, HandlerThatDropsTheControlDuringATick) {
   EXPECT_TRUE(vt::CVTPadActiveXServer::active_controls_.empty());
 }
 
+TEST_F(ActiveXDelivery, EnumeratorsListTheConnectionPointAndTheSinksConnectedWhenMade) {
+  auto control = make_control();
+  auto first = make_receiver(kind::sink);
+  auto second = make_receiver(kind::sink);
+  auto later = make_receiver(kind::sink);
+  const DWORD first_cookie = advise(control.get(), first.get());
+  const DWORD second_cookie = advise(control.get(), second.get());
+  page.run([&] {
+    IEnumConnectionPoints* points = nullptr;
+    ASSERT_EQ(control->EnumConnectionPoints(&points), S_OK);
+    IConnectionPoint* found[2] = {};
+    ULONG fetched = 7;
+    EXPECT_EQ(points->Next(2, found, &fetched), S_FALSE);  // there is one
+    ASSERT_EQ(fetched, 1u);
+    IConnectionPoint* point = nullptr;
+    ASSERT_EQ(control->FindConnectionPoint(DIID__IVTPadActiveXServerEvents, &point), S_OK);
+    EXPECT_EQ(found[0], point);
+    found[0]->Release();
+    EXPECT_EQ(points->Next(1, found, nullptr), S_FALSE);
+    EXPECT_EQ(points->Reset(), S_OK);
+    EXPECT_EQ(points->Skip(2), S_FALSE);
+    points->Release();
+
+    IEnumConnections* connections = nullptr;
+    ASSERT_EQ(point->EnumConnections(&connections), S_OK);
+    EXPECT_EQ(point->Unadvise(second_cookie), S_OK);  // the enumerator keeps what it was made with
+    DWORD later_cookie = 0;
+    ASSERT_EQ(point->Advise(later.get(), &later_cookie), S_OK);
+    EXPECT_EQ(connections->Skip(1), S_OK);
+    IEnumConnections* clone = nullptr;
+    ASSERT_EQ(connections->Clone(&clone), S_OK);
+    EXPECT_EQ(connections->Reset(), S_OK);
+    CONNECTDATA data[3] = {};
+    EXPECT_EQ(connections->Next(3, data, nullptr), E_POINTER);  // no way to say how many came
+    EXPECT_EQ(connections->Next(3, data, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u);
+    EXPECT_EQ(data[0].dwCookie, first_cookie);
+    EXPECT_EQ(data[0].pUnk, static_cast<IUnknown*>(first.get()));
+    EXPECT_EQ(data[1].dwCookie, second_cookie);
+    EXPECT_EQ(data[1].pUnk, static_cast<IUnknown*>(second.get()));
+    for (ULONG i = 0; i < fetched; ++i) data[i].pUnk->Release();
+    // The clone goes on from where its original stood.
+    EXPECT_EQ(clone->Next(1, data, nullptr), S_OK);
+    EXPECT_EQ(data[0].dwCookie, second_cookie);
+    data[0].pUnk->Release();
+    const ULONG held = second->references();
+    connections->Release();
+    clone->Release();
+    EXPECT_EQ(second->references(), held - 2);  // the two enumerators' own references
+    point->Release();
+  });
+}
+
 TEST_F(ActiveXDelivery, SafetyErrorInfoAndConnectionAnswers) {
   auto control = make_control();
   auto not_a_sink = make_receiver(kind::function);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "library_path.hpp"
 #include "test_page.hpp"
 #include "vtpad_activex_interfaces.h"
 #include "vtpadsim_control.h"
@@ -15,12 +16,6 @@
 
 namespace activex_test {
 namespace {
-
-std::filesystem::path library_path() {
-  char self[PATH_MAX] = {};
-  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return {};
-  return std::filesystem::path(self).parent_path() / "libVTPadActiveX.so";
-}
 
 struct entries {
   HRESULT (*register_server)() = nullptr;
@@ -163,10 +158,11 @@ TEST_F(ActiveXLibrary, PageCreatesTheControlByClassIdentifierAndTalksToIt) {
     EXPECT_EQ(read_data(handler->kept_event), handler->received.texts()[0]);
     handler->Release();
   });
-  EXPECT_EQ(library().can_unload_now(), S_OK);
+  EXPECT_EQ(library().can_unload_now(), S_FALSE);  // the factory this test holds counts as a lock
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_EQ(library().can_unload_now(), S_FALSE);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(library().can_unload_now(), S_FALSE);
+  factory->Release();
   EXPECT_EQ(library().can_unload_now(), S_OK);
 }
 

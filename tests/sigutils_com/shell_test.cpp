@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cwchar>
 
 #include "com_fixture.h"
 #include "win_registry.h"
@@ -148,11 +149,12 @@ TEST_F(SigComShell, CanUnloadNowFollowsTheObjects) {
   ASSERT_EQ(CoGetClassObject(CLSID_SignaturePoints, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                              factory.put_void()),
             S_OK);
+  EXPECT_EQ(library().can_unload_now(), S_FALSE);  // a held factory counts as a lock
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_EQ(library().can_unload_now(), S_FALSE);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_EQ(library().can_unload_now(), S_OK);
+  EXPECT_EQ(library().can_unload_now(), S_FALSE);
   factory.reset();
+  EXPECT_EQ(library().can_unload_now(), S_OK);
 
   // Freeing unused libraries spares one with a live object and loads it again when asked.
   auto kept = new_points();
@@ -199,6 +201,27 @@ TEST_F(SigComShell, CarriesItsVersionRecord) {
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(info);
   EXPECT_EQ(fixed->dwFileVersionMS, (8u << 16) | 4u);
   EXPECT_EQ(fixed->dwFileVersionLS, (1u << 16) | 2u);
+
+  // The texts, found as a caller finds them: through the translation the record names.
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &info, &length));
+  ASSERT_EQ(length, 4u);
+  const auto* translation = static_cast<const uint16_t*>(info);
+  wchar_t prefix[64];
+  std::swprintf(prefix, 64, L"\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
+  const std::pair<const wchar_t*, std::wstring> texts[] = {
+      {L"FileVersion", L"8.4.1.2"},
+      {L"ProductVersion", L"8.4.1.2"},
+      {L"FileDescription", L"Vantorel Signature Utilities (x86)"},
+      {L"ProductName", L"Vantorel Signature COM Library"},
+      {L"InternalName", L"vantoSignatureUtils"}};
+  for (const auto& [name, expected] : texts) {
+    ASSERT_TRUE(VerQueryValueW(block.data(), (prefix + std::wstring(name)).c_str(), &info, &length))
+        << std::string(name, name + std::wcslen(name));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(info)), expected);
+    EXPECT_EQ(length, expected.size() + 1);
+  }
+  EXPECT_FALSE(VerQueryValueW(block.data(), (std::wstring(prefix) + L"Comments").c_str(), &info, &length));
+  EXPECT_FALSE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040704B0\\ProductName", &info, &length));
 }
 
 }  // namespace

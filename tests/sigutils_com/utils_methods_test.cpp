@@ -134,6 +134,104 @@ TEST_F(SigComMethods, ImportRefusesWhatIsNoSignData) {
   expect_same_points(points_of(utils.get()), points);
 }
 
+// Everything a caller can read back of a signature: the properties, then (filled by the test)
+// the points.
+struct signature_state {
+  std::vector<double> numbers;
+  std::vector<std::u16string> texts;
+  std::vector<SignaturePoint> points;
+};
+
+std::u16string text_or_null(BSTR text) {
+  std::u16string value = text == nullptr ? u"<null>" : std::u16string(text, SysStringLen(text));
+  SysFreeString(text);
+  return value;
+}
+
+signature_state state_of(ISignatureUtilsLib* utils) {
+  signature_state state;
+  HRESULT (ISignatureUtilsLib::*const doubles[])(double*) = {
+      &ISignatureUtilsLib::get_SampleRate,        &ISignatureUtilsLib::get_MaxPressure,
+      &ISignatureUtilsLib::get_SensorWidth,       &ISignatureUtilsLib::get_SensorHeight,
+      &ISignatureUtilsLib::get_SensorXResolution, &ISignatureUtilsLib::get_SensorYResolution,
+      &ISignatureUtilsLib::get_DisplayWidth,      &ISignatureUtilsLib::get_DisplayHeight,
+      &ISignatureUtilsLib::get_DisplayResolution};
+  for (auto get : doubles) {
+    double value = -1;
+    EXPECT_EQ((utils->*get)(&value), S_OK);
+    state.numbers.push_back(value);
+  }
+  LONG model_type = -1;
+  EXPECT_EQ(utils->get_ModelType(&model_type), S_OK);
+  state.numbers.push_back(model_type);
+  for (auto get : {&ISignatureUtilsLib::get_SoftwareMajor, &ISignatureUtilsLib::get_SoftwareMinor,
+                   &ISignatureUtilsLib::get_SoftwareRevision, &ISignatureUtilsLib::get_SoftwareBuild}) {
+    short value = 0;
+    EXPECT_EQ((utils->*get)(&value), S_OK);
+    state.numbers.push_back(value);
+  }
+  for (auto get : {&ISignatureUtilsLib::get_PadId, &ISignatureUtilsLib::get_SoftwareName,
+                   &ISignatureUtilsLib::get_Timestamp}) {
+    BSTR text = nullptr;
+    EXPECT_EQ((utils->*get)(&text), S_OK);
+    state.texts.push_back(text_or_null(text));
+  }
+  return state;
+}
+
+void expect_same_state(const signature_state& after, const signature_state& before, const char* what) {
+  EXPECT_EQ(after.numbers, before.numbers) << what;
+  EXPECT_EQ(after.texts, before.texts) << what;
+  expect_same_points(after.points, before.points);
+}
+
+// Bytes that reach the codecs and fail there, both after properties set by hand and after a
+// successful import (when the object's own points come from the import).
+TEST_F(SigComMethods, AFailedImportLeavesTheSignatureAsItWas) {
+  auto source = utils_with(sample_points());
+  variant_holder sign_data, iso_record;
+  ASSERT_EQ(source->CreateSignData(&sign_data.v), S_OK);
+  variant_holder no_custom;
+  ASSERT_EQ(source->CreateIsoData(1, no_custom.v, 0, &iso_record.v), S_OK);
+
+  std::vector<BYTE> bad_type = sign_data.bytes();
+  bad_type[0] = 7;
+  std::vector<BYTE> bad_separator = iso_record.bytes();
+  bad_separator[34] = 7;  // the byte after the descriptions of X, Y, T and F
+  std::vector<BYTE> bad_identifier = iso_record.bytes();
+  bad_identifier[0] = 'X';
+  variant_holder bad_sign_data, bad_iso, bad_iso_identifier;
+  make_byte_variant(&bad_sign_data.v, bad_type);
+  make_byte_variant(&bad_iso.v, bad_separator);
+  make_byte_variant(&bad_iso_identifier.v, bad_identifier);
+
+  for (bool imported_first : {false, true}) {
+    auto utils = utils_with(sample_points());
+    auto whole_state = [&] {
+      signature_state state = state_of(utils.get());
+      state.points = points_of(utils.get());
+      return state;
+    };
+    bstr_holder pad_id(u"Pad 7"), software(u"Capture"), timestamp(u"2026-12-12 18:00");
+    ASSERT_EQ(utils->put_PadId(pad_id.b), S_OK);
+    ASSERT_EQ(utils->put_SoftwareName(software.b), S_OK);
+    ASSERT_EQ(utils->put_Timestamp(timestamp.b), S_OK);
+    ASSERT_EQ(utils->put_SoftwareMajor(8), S_OK);
+    if (imported_first) {
+      ASSERT_EQ(utils->ImportIsoData(iso_record.v), S_OK);
+    }
+    const signature_state before = whole_state();
+    ASSERT_FALSE(before.points.empty());
+
+    EXPECT_EQ(utils->ImportSignData(bad_sign_data.v), E_INVALIDARG);
+    expect_same_state(whole_state(), before, "SignData of type 7");
+    EXPECT_EQ(utils->ImportIsoData(bad_iso.v), E_INVALIDARG);
+    expect_same_state(whole_state(), before, "ISO record with a bad separator");
+    EXPECT_EQ(utils->ImportIsoData(bad_iso_identifier.v), E_INVALIDARG);
+    expect_same_state(whole_state(), before, "ISO record with a bad identifier");
+  }
+}
+
 TEST_F(SigComMethods, IsoRecordRoundTripAndCustomDataThatIsNoArray) {
   const auto points = sample_points();
   auto utils = utils_with(points);

@@ -108,6 +108,14 @@ TEST_F(SigComProperties, TextPropertiesKeepTheirLimitsAndCodePage) {
     bstr_holder accents(u"é€\u4E2D");
     EXPECT_EQ((u->*t.put)(accents.b), S_OK);
     EXPECT_EQ(read(t.get), u"é€?");
+    // A NUL inside the text, whether the whole is over the limit or not, is refused rather
+    // than cut there.
+    for (std::u16string with_nul : {std::u16string(u"AB\0CDEFGHIJKLMNOPQRSTUVWXYZ", 28), std::u16string(u"AB\0C", 4)}) {
+      BSTR b = SysAllocStringLen(with_nul.data(), static_cast<UINT>(with_nul.size()));
+      EXPECT_EQ((u->*t.put)(b), E_INVALIDARG);
+      SysFreeString(b);
+      EXPECT_EQ(read(t.get), u"é€?");
+    }
   }
   // The limit counts bytes of the stored form, so 16 accented characters still fit.
   bstr_holder accented(u"éééééééééééééééé");

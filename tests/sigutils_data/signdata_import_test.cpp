@@ -65,6 +65,21 @@ TEST(SigDataReader, Type8TakesDefaultsAndImpliedTimes) {
   EXPECT_TRUE(model.OwnsPoints());
 }
 
+TEST(SigDataReader, IntervalZeroImportsWithSampleRateZero) {
+  // A stored signature whose header names no interval keeps its samples; only the rate is unknown.
+  CSignatureData model;
+  EXPECT_EQ(import(plain_signdata(header_of(10, 0, 2, 0), words({1, 2, 300, 0, 3, 4, 900, 5})), model),
+            (std::vector<Point>{{1, 2, 300, 0}, {3, 4, 900, 5}}));
+  EXPECT_EQ(model.m_dSampleRate, 0);
+  EXPECT_EQ(model.m_dSensorWidth, 3000);
+  EXPECT_EQ(model.m_dMaxPressure, 777);
+  EXPECT_EQ(model.m_wModelType, 23);
+  // Without times of their own the records of type 8 all get time 0.
+  EXPECT_EQ(import(plain_signdata(header_of(8, 0, 3, 0), words({10, 20, 11, 21, 12, 22})), model),
+            (std::vector<Point>{{10, 20, 0, 0}, {11, 21, 1, 0}, {12, 22, 1, 0}}));
+  EXPECT_EQ(model.m_dSampleRate, 0);
+}
+
 TEST(SigDataReader, Type9TakesPressuresFromTheRecords) {
   CSignatureData model;
   // 3 records of x, y, pressure, then one pen-up entry.
@@ -143,7 +158,6 @@ TEST(SigDataReader, UndecodableSignDataLeavesTheModelAsItWas) {
       {"flags 0x0400", plain_signdata(header_of(10, 0, 2, 5, 0x0400), good)},
       {"short header", std::vector<uint8_t>(27, 0)},
       {"no records", plain_signdata(header_of(10, 0, 0), good)},
-      {"interval 0", plain_signdata(header_of(10, 0, 2, 0), good)},
       {"payload too short", plain_signdata(header_of(10, 1, 2), good)},
       {"partial cipher block", truncated_cipher},
       {"not a zlib stream", plain_signdata(header_of(10, 0, 2, 5, 0x0200), good)},

@@ -157,15 +157,58 @@ TEST(SigImageRender, WildSamplesNeitherHangNorOverflow) {
   EXPECT_EQ(anti_aliased->height, 240);
 }
 
+// The properties an import of SignData leaves: sensor and display alike, no display resolution.
+std::unique_ptr<TestSignature> ImportedLike(std::initializer_list<SignaturePoint> points) {
+  auto s = std::make_unique<TestSignature>();
+  s->model->m_dSensorWidth = s->model->m_dDisplayWidth = 2000;
+  s->model->m_dSensorHeight = s->model->m_dDisplayHeight = 1000;
+  s->model->m_dDisplayResolution = 0;
+  s->points = points;
+  s->model->BorrowPoints(s->points.data(), static_cast<DWORD>(s->points.size()));
+  return s;
+}
+
+TEST(SigImageRender, PointsSpanningThe32BitRangeAreRefusedNotBlank) {
+  // Fitted into 400 x 300 the display shrinks below a pixel: nothing could be seen of them.
+  auto s = ImportedLike({{0, 0, 0, 0, 0}, {2147483647, 10, 500, 4, 0}, {-2147483648.0, 20, 500, 8, 0},
+                         {30, 30, 500, 12, 0}});
+  for (int32_t options : {0x00, 0x01, 0x81}) {
+    try {
+      RenderImage(*s->model, 300, 400, 300, SignatureImageBitsPerPixel(options), 0, 0, options);
+      ADD_FAILURE() << options;
+    } catch (const CVTError& e) {
+      EXPECT_EQ(e.GetHResult(), VTSIG_PROPERTY_NOT_POSITIVE) << options;
+      EXPECT_EQ(e.GetParameterName(), L"DisplayWidth") << options;
+    }
+  }
+}
+
+TEST(SigImageRender, PointsSpanningThe32BitRangeOnOtherPaths) {
+  auto s = ImportedLike({{0, 0, 0, 0, 0}, {2147483647, 10, 500, 4, 0}, {-2147483648.0, 20, 500, 8, 0},
+                         {30, 30, 500, 12, 0}});
+  // The whole display keeps its scale: the strokes towards the far points cross the image.
+  auto whole = RenderImage(*s->model, 300, 400, 300, 24, 0, 0, 0x401);
+  EXPECT_GT(CountPixels(*whole, [](uint32_t p) { return !IsWhite(p); }), 100u);
+  // Cropped to the bounds at a resolution, the image would be 2^32 pixels wide.
+  s->model->m_dDisplayResolution = 100;
+  try {
+    RenderImage(*s->model, 100, 0, 0, 1, 0, 0, 0);
+    ADD_FAILURE();
+  } catch (const CVTError& e) {
+    EXPECT_EQ(e.GetHResult(), E_OUTOFMEMORY);
+  }
+}
+
 TEST(SigImageRender, AbsurdPropertiesFailCleanly) {
   auto s = Handwriting(20);
-  s->model->m_dDisplayWidth = 1e-9;  // the layout saturates; the canvas cannot be made that large
+  s->model->m_dDisplayWidth = 1e-9;  // less than a pixel at any scale: nothing could be seen
   for (int32_t options : {0x00, 0x01}) {
     try {
-      auto image = RenderImage(*s->model, 300, 400, 300, 1, 0, 0, options);
-      EXPECT_GT(image->width, 0);
+      RenderImage(*s->model, 300, 400, 300, 1, 0, 0, options);
+      ADD_FAILURE() << options;
     } catch (const CVTError& e) {
-      EXPECT_EQ(e.GetHResult(), E_OUTOFMEMORY);
+      EXPECT_EQ(e.GetHResult(), VTSIG_PROPERTY_NOT_POSITIVE) << options;
+      EXPECT_EQ(e.GetParameterName(), L"DisplayWidth") << options;
     }
   }
   s->model->m_dDisplayWidth = 640;

@@ -168,19 +168,22 @@ TEST(SigIsoImport, KeepsYOnlyForEarlyVersionsOfOurCaptureSoftware) {
   }
 }
 
-TEST(SigIsoImport, FailedImportLeavesTheModelEmpty) {
+TEST(SigIsoImport, FailedImportLeavesTheModelAsItWas) {
   CSignatureData model;
   CIsoRecord record = make_record(2000, 1000, 1024, {{1, 2, 3, 4}});
   import(model, record);
   ASSERT_TRUE(model.HasPoints());
+  model.SetPadId("keep");
+  const SignaturePoint* points = model.Points().data();
   Bytes bytes = write_record(record);
   bytes[32] = 7;  // the byte after the descriptions
   EXPECT_TRUE(throws_vt_error([&] { import(model, bytes); }, E_INVALIDARG, L"pbtarrIsoData"));
-  EXPECT_FALSE(model.HasPoints());
-  EXPECT_EQ(model.m_wModelType, 0);
-  EXPECT_EQ(model.m_dSensorWidth, 0);
-  EXPECT_EQ(model.m_dSampleRate, 0);
-  EXPECT_EQ(model.m_nSoftwareMajor, -1);
+  EXPECT_EQ(model.Points().data(), points);
+  EXPECT_EQ(model.Points().size(), 1u);
+  EXPECT_EQ(model.m_wModelType, 20);
+  EXPECT_EQ(model.m_dSensorWidth, 2000);
+  EXPECT_EQ(model.m_dSampleRate, 250);
+  EXPECT_STREQ(model.GetPadId(), "keep");
 
   EXPECT_TRUE(throws_vt_error([&] { model.ImportIsoData(nullptr); }, E_POINTER, L"pbtarrIsoData"));
   const CByteBuffer empty;

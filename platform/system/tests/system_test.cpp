@@ -61,6 +61,8 @@ TEST(PlatformSystem, VersionRecordOfTheProgram) {
   EXPECT_EQ(info->dwFileVersionMS, (3u << 16) | 1u);
   EXPECT_EQ(info->dwFileVersionLS, 0u);
   EXPECT_FALSE(VerQueryValueW(block.data(), L"\\StringFileInfo", &fixed, &length));
+  // A record without texts has no translation either.
+  EXPECT_FALSE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &fixed, &length));
 }
 
 TEST(PlatformSystem, NoVersionRecordIsAFailureWithAReason) {

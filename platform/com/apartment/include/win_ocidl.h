@@ -1,6 +1,5 @@
 /* The control-side interfaces of OLE that a scripted control answers: connection points (how a
-   page connects event sinks), safety options and error-info support. Enumerators are declared
-   for the shape of the interfaces only; nothing in this build enumerates. */
+   page connects event sinks) and their enumerators, safety options and error-info support. */
 #pragma once
 
 #include "win_com.h"
@@ -22,12 +21,42 @@ extern const IID IID_IConnectionPointContainer;
 extern const IID IID_IConnectionPoint;
 extern const IID IID_ISupportErrorInfo;
 extern const IID IID_IObjectSafety;
+extern const IID IID_IEnumConnections;
+extern const IID IID_IEnumConnectionPoints;
 /* The null identifier that IDispatch calls pass as their reserved argument. */
 extern const IID IID_NULL;
 
 struct IConnectionPoint;
 struct IEnumConnections;
 struct IEnumConnectionPoints;
+
+/* One connected sink: its reference (the receiver of a copy releases it) and its cookie. */
+typedef struct tagCONNECTDATA {
+  IUnknown* pUnk;
+  DWORD dwCookie;
+} CONNECTDATA;
+
+/* Next gives up to `count` items and S_OK when it gave them all, else S_FALSE; the items it gives
+   carry a reference for the caller. */
+struct IEnumConnections : IUnknown {
+  virtual HRESULT Next(ULONG count, CONNECTDATA* items, ULONG* fetched) = 0;
+  virtual HRESULT Skip(ULONG count) = 0;
+  virtual HRESULT Reset() = 0;
+  virtual HRESULT Clone(IEnumConnections** ppEnum) = 0;
+
+ protected:
+  ~IEnumConnections() = default;
+};
+
+struct IEnumConnectionPoints : IUnknown {
+  virtual HRESULT Next(ULONG count, IConnectionPoint** items, ULONG* fetched) = 0;
+  virtual HRESULT Skip(ULONG count) = 0;
+  virtual HRESULT Reset() = 0;
+  virtual HRESULT Clone(IEnumConnectionPoints** ppEnum) = 0;
+
+ protected:
+  ~IEnumConnectionPoints() = default;
+};
 
 struct IConnectionPointContainer : IUnknown {
   virtual HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) = 0;
