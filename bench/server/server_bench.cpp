@@ -426,6 +426,13 @@ class idle_connections {
 };
 
 void bench_idle_memory(const server_process& server) {
+  {
+    // The figure to return to is that of a server that has served: the code that serving
+    // needs is resident from then on.
+    idle_connections first;
+    first.open(server.port(), 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long before = resident_kib(server.pid());
   idle_connections idle;
   idle.open(server.port(), 100);
@@ -437,7 +444,7 @@ void bench_idle_memory(const server_process& server) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long thousand = resident_kib(server.pid());
   idle.close_all();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   const long after = resident_kib(server.pid());
   std::printf("   %.1f MiB with 1,000 idle connections (target < 100) %s, %.1f MiB after they closed "
               "(target within 10%% of before) %s\n",

@@ -55,7 +55,8 @@ server_session::server_session(boost::asio::ssl::context& context, session** ses
                                connection_list* connections, HINSTANCE* module_handle_holder)
     : session(this, module_handle_holder, session_with_opened_device),
       strand_(io_context.get_executor()),
-      tls_stream_(io_context, context),
+      // A TLS stream holds buffers of some 34 KiB: only connections that use it have one.
+      tls_stream_(*use_tls ? std::make_optional<tls_stream>(io_context, context) : std::nullopt),
       plain_socket_(io_context),
       use_tls_(use_tls),
       read_buffer_(smallest_read),
@@ -78,7 +79,7 @@ server_session::~server_session() {
 }
 
 boost::asio::ip::tcp::socket& server_session::accept_socket() {
-  return *use_tls_ ? tls_stream_.next_layer() : plain_socket_;
+  return tls_stream_ ? tls_stream_->next_layer() : plain_socket_;
 }
 
 boost::shared_ptr<server_session> server_session::self() {
@@ -97,7 +98,7 @@ void server_session::start() {
     start_read();
     return;
   }
-  tls_stream_.async_handshake(
+  tls_stream_->async_handshake(
       boost::asio::ssl::stream_base::server,
       boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error) {
         self->handle_handshake(error);
@@ -424,7 +425,7 @@ void server_session::close() {
   }
   boost::system::error_code ignored;
   deadline_.cancel(ignored);
-  tls_stream_.lowest_layer().close(ignored);
+  if (tls_stream_) tls_stream_->lowest_layer().close(ignored);
   plain_socket_.close(ignored);
 }
 

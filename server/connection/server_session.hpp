@@ -105,15 +105,16 @@ class server_session : public session, public server_interface, private frame_pu
 
   template <typename Operation>
   void with_stream(Operation operation) {
-    if (*use_tls_)
-      operation(tls_stream_);
+    if (tls_stream_)
+      operation(*tls_stream_);
     else
       operation(plain_socket_);
   }
 
   int connection_state_ = 0;
   boost::asio::strand<boost::asio::io_context::executor_type> strand_;
-  boost::asio::ssl::stream<boost::asio::ip::tcp::socket> tls_stream_;
+  using tls_stream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
+  std::optional<tls_stream> tls_stream_;
   boost::asio::ip::tcp::socket plain_socket_;
   const bool* use_tls_;
   std::vector<uint8_t> read_buffer_;

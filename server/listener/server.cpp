@@ -1,5 +1,7 @@
 #include "listener/server.hpp"
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -34,6 +36,7 @@ server::server(boost::asio::io_context& io_context, const boost::asio::ip::tcp::
       signals_(io_context),
       acceptor_(io_context),
       accept_retry_(io_context),
+      memory_check_(io_context),
       max_connections_(max_connections_from_environment()) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
@@ -48,6 +51,7 @@ server::server(boost::asio::io_context& io_context, const boost::asio::ip::tcp::
 
   use_tls_ = configure_tls(context_, tls_folder);
   start_accept();
+  check_memory_later();
 }
 
 server::~server() {
@@ -77,6 +81,18 @@ void server::accept_later() {
   accept_retry_.expires_after(accept_retry_delay);
   accept_retry_.async_wait([this](const boost::system::error_code& error) {
     if (!error && !stopped_) start_accept();
+  });
+}
+
+void server::check_memory_later() {
+  memory_check_.expires_after(memory_check_interval);
+  memory_check_.async_wait([this](const boost::system::error_code& error) {
+    if (error || stopped_) return;
+    // The memory of connections that have gone lies between blocks still in use, where the
+    // allocator does not give it back by itself; an idle server should shrink again.
+    if (connections_.size() < connections_at_last_check_) ::malloc_trim(0);
+    connections_at_last_check_ = connections_.size();
+    check_memory_later();
   });
 }
 
@@ -122,6 +138,7 @@ void server::handle_stop() {
   boost::system::error_code ignored;
   acceptor_.close(ignored);
   accept_retry_.cancel(ignored);
+  memory_check_.cancel(ignored);
   signals_.cancel(ignored);
   stopped_ = true;
 }

@@ -26,6 +26,8 @@ class server : private boost::noncopyable {
   // After an accept fails (descriptors or memory used up, for example) the listener waits
   // this long before it accepts again, rather than failing again at once.
   static constexpr std::chrono::milliseconds accept_retry_delay{100};
+  // How often the listener looks whether connections have gone, to give their memory back.
+  static constexpr std::chrono::seconds memory_check_interval{1};
 
   // Binds, loads the TLS files of `tls_folder` when both are there, and starts accepting.
   // Throws boost::system::system_error when a step fails.
@@ -46,6 +48,7 @@ class server : private boost::noncopyable {
   void start_accept();
   void accept_later();
   void start_connection(const boost::shared_ptr<server_session>& connection);
+  void check_memory_later();
   void handle_accept(const boost::shared_ptr<server_session>& connection, const boost::system::error_code& error);
 
   boost::asio::io_context& io_context_;
@@ -53,6 +56,8 @@ class server : private boost::noncopyable {
   boost::asio::signal_set signals_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer accept_retry_;
+  boost::asio::steady_timer memory_check_;
+  std::size_t connections_at_last_check_ = 0;
   connection_list connections_;
   std::size_t max_connections_;
   HINSTANCE module_handle_holder_ = nullptr;
