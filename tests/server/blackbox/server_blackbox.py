@@ -206,6 +206,16 @@ def read_frame(s):
     return first & 0x0F, exact(n)
 
 
+FILLER = "A" * 300000
+
+
+def send_large_requests(s, count):
+    """Requests of 300 kB each, sent before any reply is read; their replies echo the names."""
+    names = [f"{FILLER}{i:03}" for i in range(count)]
+    s.sendall(b"".join(frame(0x1, request(name).encode(), mask=b"") for name in names))
+    return names
+
+
 def ask_raw(s, cmd, **params):
     """A request over a raw client; the reply's JSON."""
     s.sendall(frame(0x1, request(cmd, **params).encode()))
@@ -295,15 +305,12 @@ class Protocol(ServerCase):
         # The client sends everything before it reads: the server's writes then find the
         # socket full and must finish later, in order.
         s = handshake(self.server.port)
-        filler = "A" * 300000
-        count = 30
-        s.sendall(b"".join(frame(0x1, request(f"{filler}{i:03}").encode(), mask=b"") for i in range(count)))
+        names = send_large_requests(s, 30)
         time.sleep(0.5)
-        for i in range(count):
+        for name in names:
             opcode, payload = read_frame(s)
             self.assertEqual(opcode, 0x1)
-            reply = json.loads(payload)
-            self.assertEqual(reply["TOKEN_CMD_ORIGIN"], f"{filler}{i:03}")
+            self.assertEqual(json.loads(payload)["TOKEN_CMD_ORIGIN"], name)
         s.close()
 
     def test_upgrade_request_one_byte_per_read(self):
@@ -398,9 +405,7 @@ class Hostile(ServerCase):
 
     def test_a_client_that_does_not_read_loses_no_frame_but_is_closed_with_1008(self):
         s = handshake(self.server.port)
-        filler = "A" * 300000
-        count = 400
-        s.sendall(b"".join(frame(0x1, request(f"{filler}{i:03}").encode(), mask=b"") for i in range(count)))
+        names = send_large_requests(s, 400)
         try:
             s.sendall(frame(0x1, request("marker").encode()))
         except OSError:
@@ -411,15 +416,13 @@ class Hostile(ServerCase):
             opcode, payload = read_frame(s)
             if opcode == 0x8:
                 self.assertEqual(struct.unpack("!H", payload[:2])[0], 1008)
-                self.assertLess(len(answered), count + 1)
                 break
             origin = json.loads(payload)["TOKEN_CMD_ORIGIN"]
             answered.append(origin)
             if origin == "marker":
                 break
         # Every reply up to the close, none left out between them.
-        expected = [f"{filler}{i:03}" for i in range(min(len(answered), count))] + ["marker"] * (len(answered) > count)
-        self.assertEqual(len(answered), len(expected))
+        expected = names[:len(answered)] + ["marker"] * (len(answered) > len(names))
         self.assertTrue(answered == expected, "replies missing: got %d of them, the last %s" % (
             len(answered), answered[-1][-10:] if answered else None))
         s.close()
