@@ -138,11 +138,17 @@ void server_session::handle_read(const boost::system::error_code& error, std::si
   if (connection_state_ == 1) {
     handle_upgrade_bytes(bytes_transferred);
   } else if (connection_state_ == 4) {
-    // Bytes after a close are read and dropped, so a peer that goes away is noticed.
-    pump_.feed(read_buffer_.data(), bytes_transferred, *this);
+    // Bytes after a close are read and dropped, so a peer that goes away is noticed. Once the
+    // close frame is queued no request is carried out: its reply could not be sent.
+    if (!closing()) pump_.feed(read_buffer_.data(), bytes_transferred, *this);
     adapt_read_buffer(bytes_transferred);
     if (!closed_) start_read();
   }
+}
+
+bool server_session::closing() {
+  boost::lock_guard<boost::mutex> lock(mutex_);
+  return close_after_write_;
 }
 
 void server_session::adapt_read_buffer(std::size_t bytes_read) {

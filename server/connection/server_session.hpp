@@ -98,6 +98,8 @@ class server_session : public session, public server_interface, private frame_pu
   void close_after(std::chrono::steady_clock::duration delay);
   void defer_close();
   void adapt_read_buffer(std::size_t bytes_read);
+  // True once the close frame is queued, by either side.
+  bool closing();
   // Bytes that have left the queue go back to the budgets. Under mutex_.
   void give_back_locked(std::size_t bytes);
   void close_on_error(const wchar_t* what, const boost::system::error_code& error);

@@ -405,12 +405,12 @@ class Hostile(ServerCase):
 
     def test_a_client_that_does_not_read_loses_no_frame_but_is_closed_with_1008(self):
         s = handshake(self.server.port)
+        s.settimeout(120)  # a server built with sanitizers takes its time over 120 MB
         names = send_large_requests(s, 400)
         try:
             s.sendall(frame(0x1, request("marker").encode()))
         except OSError:
             pass  # the server may have ended the connection already
-        s.settimeout(20)
         answered = []
         while True:
             opcode, payload = read_frame(s)
@@ -467,8 +467,8 @@ class Capacity(unittest.TestCase):
                 s.close()
                 return
             except (OSError, EOFError, AssertionError):
-                if time.time() > deadline:
-                    raise
+                if time.time() > deadline or server.process.poll() is not None:
+                    raise AssertionError("the server does not serve:\n" + server.stderr()[:3000])
                 time.sleep(0.1)
 
     def test_a_connection_beyond_the_cap_is_closed_and_the_others_go_on(self):
@@ -498,6 +498,8 @@ class Capacity(unittest.TestCase):
 
     def test_used_up_descriptors_neither_spin_nor_stop_the_server(self):
         server = self.serve(limits=[(resource.RLIMIT_NOFILE, 64)])
+        if server.sanitized():
+            self.skipTest("the sanitizers' own checks need descriptors and misreport without them")
         clients = [socket.create_connection(("127.0.0.1", server.port), timeout=10) for _ in range(80)]
         time.sleep(0.5)
         before = server.cpu_seconds()
@@ -506,6 +508,8 @@ class Capacity(unittest.TestCase):
         for s in clients:
             s.close()
         self.assert_serves(server)
+        self.assertIsNone(server.process.poll(), server.stderr())
+        server.assert_no_memory_fault()
 
     def test_idle_connections_fit_into_a_small_address_space(self):
         probe = self.serve()
