@@ -4,9 +4,13 @@
 //     (target: p50 within 1.2x); the single client shares one CPU with the server it talks to;
 //  2. pen-point events from the simulated driver to one client (target: >= 20,000 events/s,
 //     p99 latency below 2 ms);
-//  3. resident memory of the server with 100 idle connections (target: below 64 MiB).
+//  3. resident memory of the server with 100 idle connections (target: below 64 MiB), with
+//     1,000 (target: below 100 MiB), and after they have closed (target: within 10% of the
+//     figure before them);
+//  4. peak memory of the server while it handles one 32 MiB message, for messages of several
+//     shapes (target: below 10 times the message's size).
 //
-// usage: bench_server [--server PATH] [--requests N] [--only round-trip|memory|pen]
+// usage: bench_server [--server PATH] [--requests N] [--only round-trip|memory|message|pen]
 // The server runs from PATH (default: the one built beside this program) on a free port,
 // with a private runtime folder and the simulated driver's control socket in it.
 #include <sched.h>
@@ -380,25 +384,118 @@ void bench_pen_events(const server_process& server) {
               1000, percentile(paced.latencies, 0.5), p99, p99 < 2.0 ? "met" : "MISSED");
 }
 
-long resident_kib(pid_t pid) {
+// A figure of /proc/PID/status in KiB: "VmRSS" now, "VmHWM" the peak so far.
+long status_kib(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
   return -1;
 }
 
+long resident_kib(pid_t pid) { return status_kib(pid, "VmRSS"); }
+
+// Upgraded connections that send nothing, all on one I/O context of the benchmark.
+class idle_connections {
+ public:
+  void open(uint16_t port, int count) {
+    for (int i = 0; i < count; ++i) {
+      auto ws = std::make_unique<websocket::stream<tcp::socket>>(io_);
+      ws->next_layer().connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+      ws->handshake("127.0.0.1", "/");
+      if (i % 10 == 0) {  // some have answered a request, as pages do before they wait
+        boost::beast::flat_buffer buffer;
+        ws->text(true);
+        ws->write(boost::asio::buffer(interface_version_request));
+        ws->read(buffer);
+      }
+      streams_.push_back(std::move(ws));
+    }
+  }
+  void close_all() {
+    for (auto& ws : streams_) {
+      boost::system::error_code ignored;
+      ws->next_layer().close(ignored);
+    }
+    streams_.clear();
+  }
+
+ private:
+  boost::asio::io_context io_;
+  std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> streams_;
+};
+
 void bench_idle_memory(const server_process& server) {
-  const long before = resident_kib(server.pid());
-  std::vector<std::unique_ptr<client>> idle;
-  for (int i = 0; i < 100; ++i) {
-    idle.push_back(std::make_unique<client>(server.port()));
-    if (i % 10 == 0) idle.back()->ask(interface_version_request);
+  {
+    // The figure to return to is that of a server that has served: the code that serving
+    // needs is resident from then on.
+    idle_connections first;
+    first.open(server.port(), 1);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const long after = resident_kib(server.pid());
+  const long before = resident_kib(server.pid());
+  idle_connections idle;
+  idle.open(server.port(), 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long hundred = resident_kib(server.pid());
   std::printf("== resident memory: %.1f MiB before, %.1f MiB with 100 idle connections (target < 64) %s\n",
-              before / 1024.0, after / 1024.0, after < 64 * 1024 ? "met" : "MISSED");
+              before / 1024.0, hundred / 1024.0, hundred < 64 * 1024 ? "met" : "MISSED");
+  idle.open(server.port(), 900);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long thousand = resident_kib(server.pid());
+  idle.close_all();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const long after = resident_kib(server.pid());
+  std::printf("   %.1f MiB with 1,000 idle connections (target < 100) %s, %.1f MiB after they closed "
+              "(target within 10%% of before) %s\n",
+              thousand / 1024.0, thousand < 100 * 1024 ? "met" : "MISSED", after / 1024.0,
+              after <= before * 11 / 10 ? "met" : "MISSED");
+}
+
+// One message of 32 MiB of the given shape: the text before the filler, the filler's
+// repeated piece, and the text after it.
+struct message_shape {
+  const char* name;
+  std::string head;
+  std::string piece;
+  std::string tail;
+};
+
+std::string message_of(const message_shape& shape, std::size_t size) {
+  std::string text = shape.head;
+  text.reserve(size);
+  while (text.size() + shape.piece.size() + shape.tail.size() <= size) text += shape.piece;
+  text.append(size - text.size() - shape.tail.size(), ' ');
+  return text + shape.tail;
+}
+
+void bench_message_memory(const std::string& binary) {
+  constexpr std::size_t size = 32u << 20;
+  const std::string request_head = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")";
+  const message_shape shapes[] = {
+      {"array of numbers", "[1", ",1", "]"},
+      {"object of short members", R"({"a0":"")", R"(,"a":"")", "}"},
+      {"one long text value", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")", "x", "\"}"},
+      {"long command name (echoed)", request_head, "C", "\"}"},
+      {"text of escapes", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")", "\\u00e4", "\"}"},
+      {"no JSON", "", "no json ", ""},
+  };
+  std::printf("== peak memory while one 32 MiB message is handled (target < %zu MiB, 10 times its size)\n",
+              10 * size >> 20);
+  for (const message_shape& shape : shapes) {
+    const server_process server(binary, free_port());
+    client cl(server.port());
+    cl.ws.read_message_max(64u << 20);  // the echoed command name comes back whole
+    cl.ask(interface_version_request);
+    const long before = status_kib(server.pid(), "VmHWM");
+    const auto start = clock_type::now();
+    cl.ws.write(boost::asio::buffer(message_of(shape, size)));
+    const std::size_t answer = cl.receive().size();
+    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    const long peak = status_kib(server.pid(), "VmHWM");
+    std::printf("   %-28s peak %7.1f MiB (%.1f MiB before), %5.2f s, answer %zu bytes %s\n", shape.name, peak / 1024.0,
+                before / 1024.0, seconds, answer, peak < static_cast<long>(10 * size / 1024) ? "met" : "MISSED");
+  }
 }
 
 }  // namespace
@@ -417,6 +514,7 @@ int main(int argc, char** argv) {
     // Each part gets a fresh server, so one does not disturb the next.
     if (wanted("round-trip")) bench_round_trip(server_process(binary, free_port()), requests);
     if (wanted("memory")) bench_idle_memory(server_process(binary, free_port()));
+    if (wanted("message")) bench_message_memory(binary);
     if (wanted("pen")) bench_pen_events(server_process(binary, free_port()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_server: %s\n", e.what());

@@ -81,8 +81,11 @@ void session::from_client(const dataframe& frame) {
 
 void session::dispatch(const dataframe& frame) {
   tptree request;
-  tstring text;
-  utilities::get_json(text, frame, request);
+  {
+    // The decoded text (four bytes a character) is not needed once the tree is built.
+    tstring text;
+    utilities::get_json(text, frame, request);
+  }
   if (request.empty()) return;
 
   const bool blocked = session_with_opened_device_ != nullptr && *session_with_opened_device_ != nullptr &&

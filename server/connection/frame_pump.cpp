@@ -9,22 +9,32 @@ namespace websocket::applications::vtpadserver {
 namespace {
 
 constexpr std::size_t max_control_payload = 125;
-// Above this a delivered payload's memory goes back to the system, so an idle
-// connection does not keep the pages of its largest message.
-constexpr std::size_t kept_payload_size = 1u << 20;
+// Above this a payload's memory goes back to the system once it has been handled, so an
+// idle connection does not keep the pages of its largest message.
+constexpr std::size_t kept_payload_capacity = 64u << 10;
 
 void reset_message(dataframe& frame) {
-  const bool release = frame.payload.size() > kept_payload_size;
   reset_dataframe(frame);
-  if (release) {
-    std::vector<uint8_t>().swap(frame.payload);
-    frame.payload.reserve(dataframe::payload_reservation);
-  }
+  if (frame.payload.capacity() > kept_payload_capacity) std::vector<uint8_t>().swap(frame.payload);
 }
 
-std::optional<uint16_t> close_code_of(const std::vector<uint8_t>& payload) {
-  if (payload.size() < 2) return std::nullopt;
-  return static_cast<uint16_t>(payload[0] << 8 | payload[1]);
+// Codes a peer may put into a close frame: the ones RFC 6455 and the IANA registry assign
+// for use on the wire, and the ranges left to libraries and applications. 1005, 1006 and
+// 1015 only report what happened locally and never travel.
+bool may_be_sent(uint16_t code) {
+  if (code >= 3000 && code <= 4999) return true;
+  if (code < 1000 || code > 1014) return false;
+  return code != 1004 && code != 1005 && code != 1006;
+}
+
+// The status that answers a peer's close frame: none for an empty one, its own code when
+// that may be sent, else a protocol error (a lone byte is no code at all).
+std::optional<uint16_t> answer_to_close(const std::vector<uint8_t>& payload) {
+  if (payload.empty()) return std::nullopt;
+  const auto protocol_error = static_cast<uint16_t>(close_status::protocol_error);
+  if (payload.size() < 2) return protocol_error;
+  const auto code = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
+  return may_be_sent(code) ? code : protocol_error;
 }
 
 }  // namespace
@@ -88,7 +98,7 @@ void frame_pump::handle_frame(handler& target) {
       else if (!read_frame_.fin)
         message_ = fragmented::binary;
       break;
-    case dataframe::connection_close: close(target, close_code_of(read_frame_.payload)); break;
+    case dataframe::connection_close:
     case dataframe::ping:
     case dataframe::pong: handle_control(target); break;
     default: close(target, static_cast<uint16_t>(close_status::protocol_error)); break;
@@ -135,6 +145,7 @@ void frame_pump::handle_control(handler& target) {
     return;
   }
   if (read_frame_.type == dataframe::ping) target.on_ping(read_frame_.payload);
+  if (read_frame_.type == dataframe::connection_close) close(target, answer_to_close(read_frame_.payload));
 }
 
 void frame_pump::deliver(dataframe& message, handler& target) {

@@ -29,15 +29,14 @@ class frame_pump {
     // A ping to answer with a pong that carries the same payload.
     virtual void on_ping(const std::vector<uint8_t>& payload) = 0;
     // The connection is to end with a close frame carrying `status` (none: an empty close
-    // frame). Nothing more is read after this call.
+    // frame). A peer's close is answered with its own code when that code may be sent, and
+    // with 1002 when it may not (RFC 6455, section 7.4). Nothing more is read after this call.
     virtual void on_close(std::optional<uint16_t> status) = 0;
   };
 
   // Consumes the bytes; a frame may be split over any number of calls.
   // False once the connection is closing: later bytes are ignored.
   bool feed(const uint8_t* data, std::size_t size, handler& target);
-
-  bool closing() const { return closing_; }
 
  private:
   enum class fragmented { none, text, binary };
@@ -51,8 +50,9 @@ class frame_pump {
   bool exceeds_limit() const;
   void next_frame();
 
-  dataframe read_frame_ = dataframe::with_reserved_payload();
-  dataframe entire_read_frame_ = dataframe::with_reserved_payload();
+  // Both grow with the messages and give their memory back after a large one.
+  dataframe read_frame_;
+  dataframe entire_read_frame_;
   unsigned frame_state_ = 0;
   uint64_t frame_bytes_ = 0;  // bytes of the current frame looked at so far
   uint64_t skip_ = 0;         // masking key of an empty frame, not read by the parser

@@ -8,10 +8,12 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/thread/lock_guard.hpp>
 
+#include "connection/write_budget.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/utf.hpp"
 #include "wire/frame_header.hpp"
@@ -23,9 +25,12 @@ namespace websocket::applications::vtpadserver {
 namespace {
 
 // Write buffers above this go back to the system once written.
-constexpr std::size_t kept_write_buffer = 1u << 20;
+constexpr std::size_t kept_write_buffer = 64u << 10;
 // How long a connection that has sent its close frame waits for the peer to hang up.
 constexpr std::chrono::seconds close_linger{2};
+// Policy violation (RFC 6455, section 7.4.1): the client does not take its frames.
+constexpr uint16_t too_far_behind = 1008;
+constexpr char too_far_behind_reason[] = "client does not read its messages";
 
 tstring describe(const boost::system::error_code& error) {
   return L"error message: " + utilities::from_utf8(error.message()) + L", error value: " +
@@ -50,18 +55,19 @@ server_session::server_session(boost::asio::ssl::context& context, session** ses
                                connection_list* connections, HINSTANCE* module_handle_holder)
     : session(this, module_handle_holder, session_with_opened_device),
       strand_(io_context.get_executor()),
-      tls_stream_(io_context, context),
+      // A TLS stream holds buffers of some 34 KiB: only connections that use it have one.
+      tls_stream_(*use_tls ? std::make_optional<tls_stream>(io_context, context) : std::nullopt),
       plain_socket_(io_context),
       use_tls_(use_tls),
-      // Capacity only: pages are touched as reads fill them, so an idle connection stays small.
-      buff_(std::make_unique_for_overwrite<uint8_t[]>(read_buffer_size)),
+      read_buffer_(smallest_read),
       connections_(connections),
-      linger_timer_(io_context) {}
+      deadline_(io_context) {}
 
 server_session::~server_session() {
   {
     boost::lock_guard<boost::mutex> lock(mutex_);
     writable_ = false;
+    give_back_locked(queued_);
   }
   // The pad goes before the sockets and buffers that its events write through.
   try {
@@ -73,7 +79,7 @@ server_session::~server_session() {
 }
 
 boost::asio::ip::tcp::socket& server_session::accept_socket() {
-  return *use_tls_ ? tls_stream_.next_layer() : plain_socket_;
+  return tls_stream_ ? tls_stream_->next_layer() : plain_socket_;
 }
 
 boost::shared_ptr<server_session> server_session::self() {
@@ -84,13 +90,15 @@ void server_session::start() {
   // Responses and pen events are small and should leave at once.
   boost::system::error_code ignored;
   accept_socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+  // A client that opens connections and never upgrades them would keep them forever.
+  close_after(upgrade_time_limit);
   if (!*use_tls_) {
     plain_socket_.non_blocking(true, ignored);  // writes that cannot go at once wait in the reactor
     connection_state_ = 1;
     start_read();
     return;
   }
-  tls_stream_.async_handshake(
+  tls_stream_->async_handshake(
       boost::asio::ssl::stream_base::server,
       boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error) {
         self->handle_handshake(error);
@@ -111,7 +119,7 @@ void server_session::handle_handshake(const boost::system::error_code& error) {
 void server_session::start_read() {
   with_stream([this](auto& stream) {
     stream.async_read_some(
-        boost::asio::buffer(buff_.get(), read_buffer_size),
+        boost::asio::buffer(read_buffer_),
         boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t n) {
           self->handle_read(error, n);
         }));
@@ -130,14 +138,29 @@ void server_session::handle_read(const boost::system::error_code& error, std::si
   if (connection_state_ == 1) {
     handle_upgrade_bytes(bytes_transferred);
   } else if (connection_state_ == 4) {
-    // Bytes after a close are read and dropped, so a peer that goes away is noticed.
-    pump_.feed(buff_.get(), bytes_transferred, *this);
+    // Bytes after a close are read and dropped, so a peer that goes away is noticed. Once the
+    // close frame is queued no request is carried out: its reply could not be sent.
+    if (!closing()) pump_.feed(read_buffer_.data(), bytes_transferred, *this);
+    adapt_read_buffer(bytes_transferred);
     if (!closed_) start_read();
   }
 }
 
+bool server_session::closing() {
+  boost::lock_guard<boost::mutex> lock(mutex_);
+  return close_after_write_;
+}
+
+void server_session::adapt_read_buffer(std::size_t bytes_read) {
+  const std::size_t size = read_buffer_.size();
+  if (bytes_read == size && size < largest_read)
+    std::vector<uint8_t>(size * 2).swap(read_buffer_);
+  else if (size > smallest_read && bytes_read < size / 4)
+    std::vector<uint8_t>(smallest_read).swap(read_buffer_);
+}
+
 void server_session::handle_upgrade_bytes(std::size_t bytes_transferred) {
-  const char* data = reinterpret_cast<const char*>(buff_.get());
+  const char* data = reinterpret_cast<const char*>(read_buffer_.data());
   const parse_outcome outcome = parse_request(req_, request_parser_state_, data, data + bytes_transferred);
   request_bytes_ += outcome.consumed;
   if (boost::indeterminate(outcome.result)) {
@@ -180,6 +203,8 @@ void server_session::handle_write(const boost::system::error_code& error) {
     return;
   }
   connection_state_ = 4;
+  boost::system::error_code ignored;
+  deadline_.cancel(ignored);
   req_ = http_request();
   reply_ = http_reply();
   start_read();
@@ -229,20 +254,54 @@ void server_session::to_client(const dataframe& frame, boost::system::error_code
 bool server_session::queue_frame(uint8_t fin, int32_t type, const uint8_t* payload, std::size_t size,
                                  boost::system::error_code& error) {
   const frame_header_bytes header = encode_frame_header(fin, type, size);
-  boost::lock_guard<boost::mutex> lock(mutex_);
-  if (!writable_) {
-    error = boost::asio::error::eof;
-    return false;
+  const std::size_t bytes = header.size + size;
+  bool overflow = false;
+  bool start = false;
+  {
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    if (!writable_) {
+      error = boost::asio::error::eof;
+      return false;
+    }
+    if (queued_ + bytes <= max_pending_write_size && write_budget::take(bytes)) {
+      queued_ += bytes;
+      pending_.insert(pending_.end(), header.bytes.begin(), header.bytes.begin() + static_cast<std::ptrdiff_t>(header.size));
+      pending_.insert(pending_.end(), payload, payload + size);
+    } else {
+      // Dropping this frame and going on would hand the client a stream with a hole in it.
+      // What is queued still goes out, then a close frame that tells why.
+      error = boost::asio::error::no_buffer_space;
+      overflow = true;
+      std::vector<uint8_t> close_payload{static_cast<uint8_t>(too_far_behind >> 8), static_cast<uint8_t>(too_far_behind)};
+      close_payload.insert(close_payload.end(), std::begin(too_far_behind_reason), std::end(too_far_behind_reason) - 1);
+      const frame_header_bytes close_header = encode_frame_header(1, dataframe::connection_close, close_payload.size());
+      write_budget::take_anyway(close_header.size + close_payload.size());
+      queued_ += close_header.size + close_payload.size();
+      pending_.insert(pending_.end(), close_header.bytes.begin(),
+                      close_header.bytes.begin() + static_cast<std::ptrdiff_t>(close_header.size));
+      pending_.insert(pending_.end(), close_payload.begin(), close_payload.end());
+      writable_ = false;
+      close_after_write_ = true;
+    }
+    if (!write_in_progress_) start = write_in_progress_ = true;
   }
-  if (pending_.size() + header.size + size > max_pending_write_size) {
-    error = boost::asio::error::no_buffer_space;
-    return false;
+  if (overflow) {
+    auto alive = boost::static_pointer_cast<server_session>(weak_from_this().lock());
+    if (alive) boost::asio::post(strand_, [self = std::move(alive)] { self->handle_queue_overflow(); });
   }
-  pending_.insert(pending_.end(), header.bytes.begin(), header.bytes.begin() + static_cast<std::ptrdiff_t>(header.size));
-  pending_.insert(pending_.end(), payload, payload + size);
-  if (write_in_progress_) return false;
-  write_in_progress_ = true;
-  return true;
+  return start;
+}
+
+void server_session::handle_queue_overflow() {
+  if (closed_) return;
+  utilities::trace(L"WARNING: the client does not read its messages: closing with 1008 once what is queued is out" +
+                   trace_label_);
+  close_after(slow_reader_time_limit);
+}
+
+void server_session::give_back_locked(std::size_t bytes) {
+  queued_ -= bytes;
+  write_budget::give_back(bytes);
 }
 
 void server_session::post_write() {
@@ -265,6 +324,7 @@ void server_session::write_pending() {
         close_now = close_after_write_;
       } else {
         in_flight_.swap(pending_);
+        in_flight_queued_ = in_flight_.size();
       }
     }
     if (in_flight_.empty()) {
@@ -273,7 +333,7 @@ void server_session::write_pending() {
     }
     boost::system::error_code error;
     switch (write_at_once(error)) {
-      case immediate_write::sent: release_if_large(in_flight_); continue;
+      case immediate_write::sent: finish_in_flight(); continue;
       case immediate_write::failed: handle_frame_write(error); return;
       case immediate_write::left_over: break;
     }
@@ -303,20 +363,33 @@ server_session::immediate_write server_session::write_at_once(boost::system::err
   return immediate_write::left_over;
 }
 
-void server_session::handle_frame_write(const boost::system::error_code& error) {
+void server_session::finish_in_flight() {
   release_if_large(in_flight_);
+  boost::lock_guard<boost::mutex> lock(mutex_);
+  give_back_locked(in_flight_queued_);
+  in_flight_queued_ = 0;
+}
+
+void server_session::handle_frame_write(const boost::system::error_code& error) {
+  finish_in_flight();
   if (error) {
     {
       boost::lock_guard<boost::mutex> lock(mutex_);
       writable_ = false;
       write_in_progress_ = false;
-      release_if_large(pending_);
     }
-    if (!is_end_of_stream(error)) close_on_error(L"WARNING: Asynchron writing error, ", error);
-    close();
+    if (!is_end_of_stream(error))
+      utilities::trace(L"WARNING: Asynchron writing error, " + describe(error) + trace_label_);
+    defer_close();
     return;
   }
   write_pending();
+}
+
+void server_session::defer_close() {
+  // A write may fail inside a request (a response written at once), and closing releases
+  // the pad whose request is still running: the close waits until that request has ended.
+  boost::asio::post(strand_, [self = self()] { self->close(); });
 }
 
 void server_session::linger_then_close() {
@@ -324,9 +397,15 @@ void server_session::linger_then_close() {
   // destroy the close frame on its way. Reads go on (and are dropped) until the peer ends.
   boost::system::error_code ignored;
   if (!*use_tls_) plain_socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
-  linger_timer_.expires_after(close_linger);
-  linger_timer_.async_wait(
-      boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code&) { self->close(); }));
+  close_after(close_linger);
+}
+
+void server_session::close_after(std::chrono::steady_clock::duration delay) {
+  // Setting the time anew cancels the wait before, which then ends without closing.
+  deadline_.expires_after(delay);
+  deadline_.async_wait(boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error) {
+    if (error != boost::asio::error::operation_aborted) self->close();
+  }));
 }
 
 void server_session::close_on_error(const wchar_t* what, const boost::system::error_code& error) {
@@ -340,7 +419,8 @@ void server_session::close() {
   {
     boost::lock_guard<boost::mutex> lock(mutex_);
     writable_ = false;
-    release_if_large(pending_);
+    give_back_locked(pending_.size());
+    std::vector<uint8_t>().swap(pending_);
   }
   // Another client may open the pad at once, not only when the last handler lets go.
   destroy_pads(-1);
@@ -350,8 +430,8 @@ void server_session::close() {
     if (found != connections_->end()) connections_->erase(found);
   }
   boost::system::error_code ignored;
-  linger_timer_.cancel(ignored);
-  tls_stream_.lowest_layer().close(ignored);
+  deadline_.cancel(ignored);
+  if (tls_stream_) tls_stream_->lowest_layer().close(ignored);
   plain_socket_.close(ignored);
 }
 

@@ -3,6 +3,7 @@
 // writes through.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,12 +32,19 @@ using connection_list = std::vector<boost::shared_ptr<server_session>>;
 
 class server_session : public session, public server_interface, private frame_pump::handler {
  public:
-  // Bytes one read takes at most.
-  static constexpr std::size_t read_buffer_size = 0xA00000;
+  // The read buffer starts small, so an idle connection costs little, and doubles while
+  // reads fill it, up to the largest size; a read that fills little of a large one shrinks it.
+  static constexpr std::size_t smallest_read = 4u << 10;
+  static constexpr std::size_t largest_read = 1u << 20;
   // An upgrade request that has not ended within this many bytes is answered 400.
   static constexpr std::size_t max_upgrade_request_size = 64u << 10;
-  // Frames waiting for a slow client beyond this are refused with an error.
+  // A connection that has not completed its TLS handshake and upgrade by then is closed.
+  static constexpr std::chrono::seconds upgrade_time_limit{10};
+  // Frames waiting for a slow client beyond this (or beyond the process's write budget)
+  // close the connection with 1008, since a frame may not be lost while it lives on.
   static constexpr std::size_t max_pending_write_size = 64u << 20;
+  // How long such a client has to take what was queued before it, and the close frame.
+  static constexpr std::chrono::seconds slow_reader_time_limit{10};
 
   server_session(boost::asio::ssl::context& context, session** session_with_opened_device,
                  boost::asio::io_context& io_context, const bool* use_tls, connection_list* connections,
@@ -54,8 +62,6 @@ class server_session : public session, public server_interface, private frame_pu
   // Queues one frame for the client; never waits for the network. Safe on any thread.
   // An error when the connection is closing (end of file) or the client is too far behind.
   void to_client(const dataframe& frame, boost::system::error_code& error) override;
-
-  int connection_state() const { return connection_state_; }
 
  private:
   void start_read();
@@ -81,33 +87,47 @@ class server_session : public session, public server_interface, private frame_pu
   enum class immediate_write { sent, left_over, failed };
   immediate_write write_at_once(boost::system::error_code& error);
   void handle_frame_write(const boost::system::error_code& error);
+  // What was in flight has been written (or has failed): its buffer and budget go back.
+  void finish_in_flight();
 
   // After the close frame: the peer gets a moment to read it and end the connection itself.
   void linger_then_close();
+  // The queue is full: its frames and a close frame still go out, but only for a while.
+  void handle_queue_overflow();
+  // Closes the connection once `delay` has passed, unless the deadline is set anew or cancelled.
+  void close_after(std::chrono::steady_clock::duration delay);
+  void defer_close();
+  void adapt_read_buffer(std::size_t bytes_read);
+  // True once the close frame is queued, by either side.
+  bool closing();
+  // Bytes that have left the queue go back to the budgets. Under mutex_.
+  void give_back_locked(std::size_t bytes);
   void close_on_error(const wchar_t* what, const boost::system::error_code& error);
   boost::shared_ptr<server_session> self();
 
   template <typename Operation>
   void with_stream(Operation operation) {
-    if (*use_tls_)
-      operation(tls_stream_);
+    if (tls_stream_)
+      operation(*tls_stream_);
     else
       operation(plain_socket_);
   }
 
   int connection_state_ = 0;
   boost::asio::strand<boost::asio::io_context::executor_type> strand_;
-  boost::asio::ssl::stream<boost::asio::ip::tcp::socket> tls_stream_;
+  using tls_stream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
+  std::optional<tls_stream> tls_stream_;
   boost::asio::ip::tcp::socket plain_socket_;
   const bool* use_tls_;
-  std::unique_ptr<uint8_t[]> buff_;
+  std::vector<uint8_t> read_buffer_;
   frame_pump pump_;
   http_request req_;
   unsigned request_parser_state_ = 0;
   std::size_t request_bytes_ = 0;
   http_reply reply_;
   connection_list* connections_;
-  boost::asio::steady_timer linger_timer_;
+  // The one deadline a connection has at a time: upgrade, slow reader, or linger after close.
+  boost::asio::steady_timer deadline_;
   bool closed_ = false;
 
   // Guarded by the session's mutex_: any thread may queue a frame.
@@ -115,8 +135,11 @@ class server_session : public session, public server_interface, private frame_pu
   bool writable_ = true;
   bool write_in_progress_ = false;
   bool close_after_write_ = false;
+  // Bytes of pending_ and in_flight_ counted in this connection's and the process's budgets.
+  std::size_t queued_ = 0;
   // Only touched on the strand.
   std::vector<uint8_t> in_flight_;
+  std::size_t in_flight_queued_ = 0;
 };
 
 }  // namespace websocket::applications::vtpadserver

@@ -1,6 +1,7 @@
 #include "wire/frame_parser.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "wire/byte_order.hpp"
 
@@ -24,6 +25,15 @@ unsigned after_length(const dataframe& frame) { return frame.mask ? masking_key_
 // The 64-bit length is kept byte by byte in arrival order and swapped once complete.
 void keep_length_byte(dataframe& frame, unsigned index, uint8_t c) {
   reinterpret_cast<uint8_t*>(&frame.len64)[index] = c;
+}
+
+// Room for `needed` bytes, doubling as a vector would but never beyond the declared length:
+// a large payload then ends in a buffer of its own size, not in one of up to twice that. The
+// declared length alone reserves nothing, so a client cannot claim memory it never sends.
+void grow_for(std::vector<uint8_t>& payload, std::size_t needed, uint64_t declared) {
+  if (needed <= payload.capacity()) return;
+  const uint64_t doubled = std::max<uint64_t>(needed, 2 * static_cast<uint64_t>(payload.capacity()));
+  payload.reserve(static_cast<std::size_t>(std::min<uint64_t>(doubled, declared)));
 }
 
 }  // namespace
@@ -146,6 +156,7 @@ parse_outcome parse_dataframe(dataframe& frame, unsigned& state, const uint8_t* 
       const uint64_t missing = declared - frame.payload.size();
       const std::size_t run = static_cast<std::size_t>(std::min<uint64_t>(missing, static_cast<uint64_t>(end - p)));
       const std::size_t offset = frame.payload.size();
+      grow_for(frame.payload, offset + run, declared);
       frame.payload.insert(frame.payload.end(), p, p + run);
       if (frame.mask)
         for (std::size_t i = offset; i < frame.payload.size(); ++i) frame.payload[i] ^= frame.masking_key[i % 4];

@@ -129,6 +129,20 @@ TEST(CoreJson, ReaderThrowsForWhatIsNoObjectOrArray) {
   EXPECT_TRUE(parsed("[]").empty());
 }
 
+TEST(CoreJson, MessagesOfMoreThan100000ValuesAreRefused) {
+  const auto array_of = [](std::size_t count) {
+    std::string text = "[1";
+    for (std::size_t i = 1; i < count; ++i) text += ",1";
+    return text + "]";
+  };
+  // The array itself is a value too.
+  EXPECT_EQ(parsed(array_of(99999)).size(), 99999u);
+  EXPECT_THROW(parsed(array_of(100000)), std::runtime_error);
+  EXPECT_THROW(parsed("{\"a\":" + array_of(200000) + "}"), std::runtime_error);
+  // Separators inside strings are no values.
+  EXPECT_NO_THROW(parsed("[\"" + std::string(300000, ',') + "\"]"));
+}
+
 TEST(CoreJson, DeepNestingIsRefusedBeforeItCanExhaustTheStack) {
   EXPECT_THROW(parsed(std::string(200000, '[')), std::runtime_error);
   EXPECT_THROW(parsed(std::string(300, '{') + "\"a\":1"), std::runtime_error);

@@ -125,6 +125,32 @@ TEST_F(ServerPump, AnswersCloseAndIgnoresWhatFollows) {
   EXPECT_EQ(other.closes, (std::vector<std::optional<uint16_t>>{std::nullopt}));
 }
 
+TEST_F(ServerPump, AnswersCloseCodesThatMayNotBeSentWith1002) {
+  const auto code = [](uint16_t value) { return std::string{static_cast<char>(value >> 8), static_cast<char>(value)}; };
+  const struct {
+    std::string payload;
+    uint16_t answer;
+  } cases[] = {
+      {code(1001), 1001}, {code(1003), 1003}, {code(1011), 1011}, {code(3000), 3000}, {code(4999), 4999},
+      {code(999), 1002},  {code(0), 1002},    {code(1004), 1002}, {code(1005), 1002}, {code(1006), 1002},
+      {code(1015), 1002}, {code(1016), 1002}, {code(2999), 1002}, {code(5000), 1002}, {"\x03", 1002},
+  };
+  for (const auto& c : cases) {
+    vt::frame_pump pump;
+    recorder sink;
+    const bytes close = client_frame(0x88, c.payload);
+    EXPECT_FALSE(pump.feed(close.data(), close.size(), sink));
+    EXPECT_EQ(sink.closes, (std::vector<std::optional<uint16_t>>{c.answer})) << c.payload.size();
+  }
+  // A close frame is a control frame: never fragmented, never above 125 bytes.
+  for (const bytes& wire : {client_frame(0x08, code(1000)), client_frame(0x88, code(1000) + std::string(124, 'r'))}) {
+    vt::frame_pump pump;
+    recorder sink;
+    pump.feed(wire.data(), wire.size(), sink);
+    EXPECT_EQ(sink.closes, (std::vector<std::optional<uint16_t>>{1002}));
+  }
+}
+
 TEST_F(ServerPump, LimitsMessageSize) {
   // A declared length above the limit closes before its payload arrives.
   bytes huge = {0x81, 0xFF, 0, 0, 0, 0, 0x02, 0, 0, 1, 1, 2, 3, 4};

@@ -10,6 +10,7 @@ import asyncio
 import base64
 import json
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -42,7 +43,7 @@ def request(cmd, **params):
 class Server:
     """One VTPadServer process in a folder of its own."""
 
-    def __init__(self, tls=None, args=None, runtime=None):
+    def __init__(self, tls=None, args=None, runtime=None, env=None, limits=None):
         build_bin = os.path.dirname(os.path.abspath(ARGS.binary))
         self.root = tempfile.mkdtemp(prefix="vtpad-server-", dir=os.path.dirname(build_bin))
         self.bin = os.path.join(self.root, "bin")
@@ -72,13 +73,19 @@ class Server:
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, VTPADSIM_CONTROL=self.control, HOME=home,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"), APPDATA=os.path.join(home, "AppData"),
                         VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
+        self.env.update(env or {})
+        # Resource limits of the server alone, as (resource, soft limit) pairs.
+        self.limits = limits or []
         self.process = None
 
     def start(self, wait=True):
         self.out = open(os.path.join(self.root, "stdout"), "w+")
         self.err = open(os.path.join(self.root, "stderr"), "w+")
+        def set_limits():
+            for which, soft in self.limits:
+                resource.setrlimit(which, (soft, resource.getrlimit(which)[1]))
         self.process = subprocess.Popen([os.path.join(self.bin, "VTPadServer")] + self.args, env=self.env,
-                                        stdout=self.out, stderr=self.err)
+                                        stdout=self.out, stderr=self.err, preexec_fn=set_limits)
         if wait:
             deadline = time.time() + START_TIMEOUT
             while "Server has been started." not in self.stdout():
@@ -120,6 +127,19 @@ class Server:
 
     def url(self, scheme="ws", host="127.0.0.1"):
         return f"{scheme}://{host}:{self.port}"
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.process.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def sanitized(self):
+        with open(os.path.join(self.bin, "VTPadServer"), "rb") as f:
+            return b"__asan_init" in f.read()
+
+    def assert_no_memory_fault(self):
+        for mark in ("AddressSanitizer", "runtime error:", "LeakSanitizer"):
+            assert mark not in self.stderr(), self.stderr()
 
 
 def pad_control(server, command):
@@ -184,6 +204,24 @@ def read_frame(s):
     elif n == 127:
         n = struct.unpack("!Q", exact(8))[0]
     return first & 0x0F, exact(n)
+
+
+FILLER = "A" * 300000
+
+
+def send_large_requests(s, count):
+    """Requests of 300 kB each, sent before any reply is read; their replies echo the names."""
+    names = [f"{FILLER}{i:03}" for i in range(count)]
+    s.sendall(b"".join(frame(0x1, request(name).encode(), mask=b"") for name in names))
+    return names
+
+
+def ask_raw(s, cmd, **params):
+    """A request over a raw client; the reply's JSON."""
+    s.sendall(frame(0x1, request(cmd, **params).encode()))
+    opcode, payload = read_frame(s)
+    assert opcode == 0x1, (opcode, payload)
+    return json.loads(payload)
 
 
 def read_until_closed(s, timeout=10):
@@ -267,15 +305,12 @@ class Protocol(ServerCase):
         # The client sends everything before it reads: the server's writes then find the
         # socket full and must finish later, in order.
         s = handshake(self.server.port)
-        filler = "A" * 300000
-        count = 30
-        s.sendall(b"".join(frame(0x1, request(f"{filler}{i:03}").encode(), mask=b"") for i in range(count)))
+        names = send_large_requests(s, 30)
         time.sleep(0.5)
-        for i in range(count):
+        for name in names:
             opcode, payload = read_frame(s)
             self.assertEqual(opcode, 0x1)
-            reply = json.loads(payload)
-            self.assertEqual(reply["TOKEN_CMD_ORIGIN"], f"{filler}{i:03}")
+            self.assertEqual(json.loads(payload)["TOKEN_CMD_ORIGIN"], name)
         s.close()
 
     def test_upgrade_request_one_byte_per_read(self):
@@ -340,6 +375,157 @@ class Limits(ServerCase):
                 reply = await self.ask(ws, "TOKEN_CMD_GET_INTERFACE_VERSION")
                 self.assertEqual(reply["TOKEN_PARAM_RETURN_CODE"], "0")
         self.run_async(go())
+
+
+class Hostile(ServerCase):
+    """Clients that reset, stop reading or send what they may not: the server stays sound."""
+
+    def assert_still_serving(self):
+        s = handshake(self.server.port)
+        self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+        s.close()
+        self.assertIsNone(self.server.process.poll())
+        self.server.assert_no_memory_fault()
+
+    def test_reset_while_a_pad_request_runs(self):
+        # The reply to the request cannot be written: the connection ends, but not beneath
+        # the pad's running request.
+        for delay in (0.05, 0.0, 0.02, 0.1):
+            s = handshake(self.server.port)
+            deadline = time.time() + 10
+            while ask_raw(s, "TOKEN_CMD_SEARCH_FOR_PADS")["TOKEN_PARAM_RETURN_CODE"] != "0":
+                self.assertLess(time.time(), deadline, "the pad of the connection before was never released")
+                time.sleep(0.05)
+            self.assertEqual(ask_raw(s, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0")["TOKEN_PARAM_RETURN_CODE"], "0")
+            s.sendall(frame(0x1, request("TOKEN_CMD_SIGNATURE_START").encode()))
+            time.sleep(delay)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.close()
+        self.assert_still_serving()
+
+    def test_a_client_that_does_not_read_loses_no_frame_but_is_closed_with_1008(self):
+        s = handshake(self.server.port)
+        s.settimeout(120)  # a server built with sanitizers takes its time over 120 MB
+        names = send_large_requests(s, 400)
+        try:
+            s.sendall(frame(0x1, request("marker").encode()))
+        except OSError:
+            pass  # the server may have ended the connection already
+        answered = []
+        while True:
+            opcode, payload = read_frame(s)
+            if opcode == 0x8:
+                self.assertEqual(struct.unpack("!H", payload[:2])[0], 1008)
+                break
+            origin = json.loads(payload)["TOKEN_CMD_ORIGIN"]
+            answered.append(origin)
+            if origin == "marker":
+                break
+        # Every reply up to the close, none left out between them.
+        expected = names[:len(answered)] + ["marker"] * (len(answered) > len(names))
+        self.assertTrue(answered == expected, "replies missing: got %d of them, the last %s" % (
+            len(answered), answered[-1][-10:] if answered else None))
+        s.close()
+        self.assert_still_serving()
+
+    def test_close_codes_that_may_not_be_sent_are_answered_with_1002(self):
+        for payload, answer in ((struct.pack("!H", 1000) + b"bye", 1000), (struct.pack("!H", 4000), 4000),
+                                (struct.pack("!H", 1005), 1002), (struct.pack("!H", 1006), 1002),
+                                (struct.pack("!H", 999), 1002), (struct.pack("!H", 2000), 1002), (b"\x03", 1002)):
+            s = handshake(self.server.port)
+            s.sendall(frame(0x8, payload))
+            opcode, got = read_frame(s)
+            self.assertEqual(opcode, 0x8)
+            self.assertEqual(struct.unpack("!H", got[:2])[0], answer, payload)
+            s.close()
+
+    def test_json_of_too_many_values_is_refused_before_a_tree_is_built(self):
+        s = handshake(self.server.port)
+        s.sendall(frame(0x1, b"[" + b",".join([b"1"] * 150000) + b"]"))
+        s.settimeout(30)
+        event = json.loads(read_frame(s)[1])
+        self.assertEqual(event["TOKEN_CMD"], "TOKEN_CMD_INCORRECT_COMMAND")
+        self.assertIn("more than 100000 values", event["TOKEN_PARAM_EXCEPTION_CAUSE"])
+        self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+        s.close()
+
+
+class Capacity(unittest.TestCase):
+    """What a server spends on connections is bounded, and running short ends nobody's service."""
+
+    def serve(self, **options):
+        server = Server(**options).start()
+        self.addCleanup(server.stop)
+        return server
+
+    def assert_serves(self, server, timeout=10):
+        deadline = time.time() + timeout
+        while True:
+            try:
+                s = handshake(server.port)
+                self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+                s.close()
+                return
+            except (OSError, EOFError, AssertionError):
+                if time.time() > deadline or server.process.poll() is not None:
+                    raise AssertionError("the server does not serve:\n" + server.stderr()[:3000])
+                time.sleep(0.1)
+
+    def test_a_connection_beyond_the_cap_is_closed_and_the_others_go_on(self):
+        server = self.serve(env={"VTPAD_MAX_CONNECTIONS": "4"})
+        clients = [handshake(server.port) for _ in range(4)]
+        extra = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        self.assertEqual(read_until_closed(extra), b"")
+        for s in clients:
+            self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+        clients.pop().close()
+        self.assert_serves(server)
+        for s in clients:
+            s.close()
+
+    def test_a_connection_that_does_not_upgrade_within_10_s_is_closed(self):
+        server = self.serve()
+        upgraded = handshake(server.port)
+        silent = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        halfway = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        halfway.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+        started = time.time()
+        self.assertEqual(read_until_closed(silent, timeout=20), b"")
+        self.assertEqual(read_until_closed(halfway, timeout=20), b"")
+        self.assertLess(time.time() - started, 15)
+        self.assertEqual(ask_raw(upgraded, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+        upgraded.close()
+
+    def test_used_up_descriptors_neither_spin_nor_stop_the_server(self):
+        server = self.serve(limits=[(resource.RLIMIT_NOFILE, 64)])
+        if server.sanitized():
+            self.skipTest("the sanitizers' own checks need descriptors and misreport without them")
+        clients = [socket.create_connection(("127.0.0.1", server.port), timeout=10) for _ in range(80)]
+        time.sleep(0.5)
+        before = server.cpu_seconds()
+        time.sleep(2)
+        self.assertLess(server.cpu_seconds() - before, 0.5, "the server spins while descriptors are used up")
+        for s in clients:
+            s.close()
+        self.assert_serves(server)
+        self.assertIsNone(server.process.poll(), server.stderr())
+        server.assert_no_memory_fault()
+
+    def test_idle_connections_fit_into_a_small_address_space(self):
+        probe = self.serve()
+        if probe.sanitized():
+            self.skipTest("the address sanitizer reserves more address space than any limit here")
+        with open(f"/proc/{probe.process.pid}/status") as f:
+            size = int(next(line for line in f if line.startswith("VmSize:")).split()[1]) * 1024
+        probe.stop()
+        # Room for 200 idle connections at 2 MiB of address space each.
+        server = self.serve(limits=[(resource.RLIMIT_AS, size + (400 << 20))])
+        clients = [handshake(server.port) for _ in range(200)]
+        for s in clients[::50]:
+            self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+        for s in clients:
+            s.close()
+        self.assert_serves(server)
 
 
 class Pads(ServerCase):
