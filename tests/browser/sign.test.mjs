@@ -171,6 +171,19 @@ async function startAndDraw(page, server, count) {
   await page.waitForFunction((n) => window.demo.points >= n, count + 1);
 }
 
+// After a confirm: the page shows the size of the SignData and the signature image.
+async function assertSignatureShown(page) {
+  await page.waitForFunction(() => document.getElementById("certSubject").textContent !== "-", null, { timeout: 15000 });
+  const size = parseInt(await page.textContent("#signDataSize"), 10);
+  assert.ok(size > 16, "SignData arrived (" + size + " bytes)");
+  const image = await page.evaluate(async () => {
+    const img = document.getElementById("signImage");
+    await img.decode();
+    return { width: img.naturalWidth, height: img.naturalHeight };
+  });
+  assert.ok(image.width > 0 && image.height > 0, "the signature image decodes");
+}
+
 async function signEndToEnd(server, screenshotName, { padButton }) {
   const { context, page } = await openPage(server);
   assert.match(await page.textContent("#serverVersion"), /^3\.1\.0\.0$/);
@@ -196,15 +209,7 @@ async function signEndToEnd(server, screenshotName, { padButton }) {
   } else {
     await page.click("#confirmBtn");
   }
-  await page.waitForFunction(() => document.getElementById("certSubject").textContent !== "-", null, { timeout: 15000 });
-  const size = parseInt(await page.textContent("#signDataSize"), 10);
-  assert.ok(size > 16, "SignData arrived (" + size + " bytes)");
-  const image = await page.evaluate(async () => {
-    const img = document.getElementById("signImage");
-    await img.decode();
-    return { width: img.naturalWidth, height: img.naturalHeight };
-  });
-  assert.ok(image.width > 0 && image.height > 0, "the signature image decodes");
+  await assertSignatureShown(page);
   assert.match(await page.textContent("#certSubject"), /=/);
   assert.doesNotMatch(await page.getAttribute("#status", "class"), /error/);
   await page.screenshot({ path: path.join(outputDir, screenshotName), fullPage: true });
@@ -234,15 +239,7 @@ test("a page signs on a simulated Wacom tablet", async () => {
   await startAndDraw(page, server, 60);
   // The OK button is the left one of the three along the bottom of the tablet's screen.
   await control(server.controlSocket, { cmd: "press", x: 100, y: 445 });
-  await page.waitForFunction(() => document.getElementById("certSubject").textContent !== "-", null, { timeout: 15000 });
-  const size = parseInt(await page.textContent("#signDataSize"), 10);
-  assert.ok(size > 16, "SignData arrived (" + size + " bytes)");
-  const image = await page.evaluate(async () => {
-    const img = document.getElementById("signImage");
-    await img.decode();
-    return { width: img.naturalWidth, height: img.naturalHeight };
-  });
-  assert.ok(image.width > 0 && image.height > 0, "the signature image decodes");
+  await assertSignatureShown(page);
   assert.doesNotMatch(await page.getAttribute("#status", "class"), /error/);
   await page.screenshot({ path: path.join(outputDir, "browser-sign-wacom.png"), fullPage: true });
   await page.click("#closeBtn");

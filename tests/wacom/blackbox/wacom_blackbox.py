@@ -13,102 +13,37 @@ import base64
 import io
 import json
 import os
-import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
 import websockets
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "server", "blackbox"))
+import server_blackbox  # noqa: E402  (the server's own black-box helpers)
+from server_blackbox import pad_control, request  # noqa: E402
+
 ARGS = None
-START_TIMEOUT = 20
 DISPLAY = (640, 480)
 SENSOR = (9600, 7200)
 OK_BUTTON = (100, 445)  # the left of the three buttons along the bottom of the signing screen
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def request(cmd, **params):
-    message = {"TOKEN_TYPE": "TOKEN_TYPE_REQUEST", "TOKEN_CMD": cmd}
-    message.update(params)
-    return json.dumps(message)
-
-
-class Server:
-    """One VTPadServer process in a folder of its own, with a simulated Wacom tablet."""
+class Server(server_blackbox.Server):
+    """A server whose pad driver lists no pad, with one simulated Wacom tablet and its control socket."""
 
     def __init__(self):
-        build_bin = os.path.dirname(os.path.abspath(ARGS.binary))
-        self.root = tempfile.mkdtemp(prefix="vtpad-wacom-", dir=os.path.dirname(build_bin))
-        self.bin = os.path.join(self.root, "bin")
-        os.mkdir(self.bin)
-        for name in os.listdir(build_bin):
-            if name == "VTPadServer" or ".so" in name:
-                src = os.path.join(build_bin, name)
-                try:
-                    os.link(src, os.path.join(self.bin, name))
-                except OSError:
-                    shutil.copy2(src, os.path.join(self.bin, name))
-        self.runtime = tempfile.mkdtemp(prefix="vtpad-run-", dir="/tmp")
-        self.port = free_port()
+        super().__init__()
         self.control = os.path.join(self.runtime, "wgsssim.sock")
-        home = os.path.join(self.root, "home")
-        os.mkdir(home)
         config = os.path.join(self.root, "no-pads.json")
         with open(config, "w") as f:
             f.write('{"pads": []}')
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=home,
-                        XDG_CONFIG_HOME=os.path.join(home, ".config"), APPDATA=os.path.join(home, "AppData"),
-                        VTPAD_REGISTRY_DIR=os.path.join(home, "registry"), VTPADSIM_CONFIG=config,
-                        WGSSSIM_TABLETS="161", WGSSSIM_CONTROL=self.control)
         self.env.pop("VTPADSIM_CONTROL", None)
+        self.env.update(VTPADSIM_CONFIG=config, WGSSSIM_TABLETS="161", WGSSSIM_CONTROL=self.control)
         subprocess.run([ARGS.probe, "register"], env=self.env, check=True)
-        self.process = None
-
-    def start(self):
-        self.out = open(os.path.join(self.root, "stdout"), "w+")
-        self.err = open(os.path.join(self.root, "stderr"), "w+")
-        self.process = subprocess.Popen([os.path.join(self.bin, "VTPadServer"), str(self.port)], env=self.env,
-                                        stdout=self.out, stderr=self.err)
-        deadline = time.time() + START_TIMEOUT
-        while "Server has been started." not in self.read(self.out):
-            if self.process.poll() is not None or time.time() > deadline:
-                raise AssertionError("server did not start:\n" + self.read(self.out) + self.read(self.err))
-            time.sleep(0.02)
-        return self
-
-    @staticmethod
-    def read(stream):
-        with open(stream.name) as f:
-            return f.read()
-
-    def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=START_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        for stream in (getattr(self, "out", None), getattr(self, "err", None)):
-            if stream is not None:
-                stream.close()
-        shutil.rmtree(self.root, ignore_errors=True)
-        shutil.rmtree(self.runtime, ignore_errors=True)
-
-    def url(self):
-        return f"ws://127.0.0.1:{self.port}"
 
     def import_sign_data(self, data):
         path = os.path.join(self.root, "signdata.bin")
@@ -117,21 +52,6 @@ class Server:
         probe = subprocess.run([ARGS.probe, "import", path], env=self.env, capture_output=True, text=True)
         assert probe.returncode == 0, "the signature library refused the SignData: " + probe.stderr
         return json.loads(probe.stdout)
-
-
-def tablet_control(server, command):
-    """One command for the simulated tablet; its one-line answer."""
-    with socket.socket(socket.AF_UNIX) as s:
-        s.settimeout(30)
-        s.connect(server.control)
-        s.sendall((json.dumps(command) + "\n").encode())
-        answer = b""
-        while not answer.endswith(b"\n"):
-            chunk = s.recv(4096)
-            if not chunk:
-                break
-            answer += chunk
-    return json.loads(answer)
 
 
 def stroke(x0, y0, dx, dy, count, pressure=600, t0=0):
@@ -181,7 +101,7 @@ class WacomCase(unittest.TestCase):
 
     async def control(self, command):
         loop = asyncio.get_running_loop()
-        return await loop.run_in_executor(None, tablet_control, self.server, command)
+        return await loop.run_in_executor(None, pad_control, self.server, command)
 
     async def sign(self, ws, strokes):
         """Draws the strokes, presses OK and returns the point events the page received."""
@@ -359,4 +279,5 @@ if __name__ == "__main__":
     parser.add_argument("--binary", required=True)
     parser.add_argument("--probe", required=True)
     ARGS, rest = parser.parse_known_args()
+    server_blackbox.ARGS = ARGS
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
