@@ -118,7 +118,11 @@ void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
   lock.unlock();
   std::vector<std::shared_ptr<reader_run>> joined, abandoned;
   for (auto& run : runs) {
-    if (run.get() == reader_run::current) continue;  // never wait for ourselves
+    if (run.get() == reader_run::current) {  // never wait for ourselves: we end on our own
+      run->thread.detach();
+      run = nullptr;
+      continue;
+    }
     for (int waited = 0; wait_for_all && waited < close_waits && !run->wait_ended(stop_wait); ++waited)
       utilities::trace(L"WARNING: waiting for a Wacom reader to end");
     if (run->wait_ended(std::chrono::milliseconds(0))) {
