@@ -5,6 +5,7 @@
 // units (SensorWidth, SensorHeight, with the sensor's resolution in both directions), the
 // pressure in the sensor's steps (MaxPressure) and the time in milliseconds. The display
 // properties say how large the tablet's display is over the same area, for the image.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -98,6 +99,8 @@ int32_t wacom_bridge::signature_bytes(Make make, uint8_t* buffer, int32_t* size)
   // Each call makes the data anew from the same points, so both calls give the same bytes.
   if (!add_points(call.points, samples)) return -19;
   if (!put_properties(signature_utils_, properties)) return -19;
+  // Points that only begin strokes draw nothing: no signature has been given.
+  if (std::none_of(samples.begin(), samples.end(), [](const sample& s) { return s[2] > 0; })) return -85;
   if (FAILED(make(signature_utils_, &call.data))) return -19;
   return copy_bytes(call.data, buffer, size);
 }

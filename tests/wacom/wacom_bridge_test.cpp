@@ -229,6 +229,7 @@ TEST_F(WacomBridge, CaptureStartsOnceStopsAndStartsAgain) {
   pen({down(100, 100)});
   EXPECT_EQ(events_of(point).size(), 1u);
   EXPECT_EQ(bridge_->stop_capture(), 0);
+  EXPECT_EQ(bridge_->sign_data(nullptr, &size), -85);  // that sample only began a stroke: nothing was drawn
 }
 
 TEST_F(WacomBridge, AReaderThatEndedOnItsOwnKeepsItsHandlesUntilStopped) {
