@@ -1,29 +1,32 @@
-// One control request: a JSON object on one line, its fields checked by kind. A request that
-// breaks a rule throws bad_request with the reason, before anything is changed.
+// One control request: a JSON object on one line, read with its kinds kept (a text "1" is no
+// number), its fields checked. A request that breaks a rule throws bad_request with the reason,
+// before anything is changed.
 #pragma once
 
-#include <boost/property_tree/ptree.hpp>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
 namespace simcontrol {
 
-using boost::property_tree::ptree;
+using nlohmann::json;
 
 class bad_request : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// The object of the line, and its "cmd" text.
-ptree parse_request(const std::string& line);
-std::string command_of(const ptree& request);
+// The object of the line (an object naming a key twice is refused), and its "cmd" text.
+json parse_request(const std::string& line);
+std::string command_of(const json& request);
 // Refuses a field other than these.
-void only_keys(const ptree& request, std::initializer_list<const char*> allowed);
-const ptree& field(const ptree& request, const std::string& name);
-double number(const ptree& node, const std::string& name);
-int32_t whole_number(const ptree& node, const std::string& name);
+void only_keys(const json& request, std::initializer_list<const char*> allowed);
+const json& field(const json& request, const std::string& name);
+double number(const json& value, const std::string& name);
+int32_t whole_number(const json& value, const std::string& name);
+// "a number", "a text", "an object", ... for messages that say what was found.
+std::string kind_name(const json& value);
 
 // The answer lines.
 std::string ok_reply();

@@ -19,8 +19,8 @@ namespace {
 
 using simcontrol::bad_request;
 using simcontrol::field;
+using simcontrol::json;
 using simcontrol::number;
-using simcontrol::ptree;
 using simcontrol::whole_number;
 
 // A pen request replays its points in real time; this keeps one request from holding the
@@ -32,10 +32,15 @@ struct pen_point {
   int32_t time_ms;
 };
 
-// The tablet a request names ("index", 0 when not given), still there and being read.
-tablet_spec readable_tablet(const ptree& request, uint32_t& index) {
-  const auto named = request.get_child_optional("index");
-  const int32_t given = named ? whole_number(*named, "index") : 0;
+// The tablet a request names: "index", or the first one.
+int32_t tablet_index(const json& request) {
+  const auto named = request.find("index");
+  return named == request.end() ? 0 : whole_number(*named, "index");
+}
+
+// The named tablet, still there and being read.
+tablet_spec readable_tablet(const json& request, uint32_t& index) {
+  const int32_t given = tablet_index(request);
   simulator& sim = simulator::instance();
   std::lock_guard guard(sim.mutex);
   if (given < 0 || static_cast<std::size_t>(given) >= sim.devices.size()) throw bad_request("no tablet has that index");
@@ -60,22 +65,16 @@ wgsssim_pen_sample sample_at(const tablet_spec& spec, double x, double y, int32_
           to_sensor(x, spec.display_width, spec.sensor_x), to_sensor(y, spec.display_height, spec.sensor_y)};
 }
 
-std::vector<pen_point> read_points(const ptree& points, const tablet_spec& spec) {
-  if (points.empty() || !points.data().empty()) throw bad_request("\"points\" must be a non-empty array");
+std::vector<pen_point> read_points(const json& points, const tablet_spec& spec) {
+  if (!points.is_array() || points.empty()) throw bad_request("\"points\" must be a non-empty array");
   std::vector<pen_point> read;
-  for (const auto& [key, point] : points) {
-    if (!key.empty() || point.size() != 4) throw bad_request("each point must be [x, y, pressure, time_ms]");
-    std::vector<const ptree*> values;
-    for (const auto& [inner_key, value] : point) {
-      if (!inner_key.empty()) throw bad_request("each point must be [x, y, pressure, time_ms]");
-      values.push_back(&value);
-    }
-    const int32_t time = whole_number(*values[3], "time_ms");
+  for (const json& point : points) {
+    if (!point.is_array() || point.size() != 4) throw bad_request("each point must be [x, y, pressure, time_ms]");
+    const int32_t time = whole_number(point[3], "time_ms");
     if (!read.empty() && time < read.back().time_ms) throw bad_request("the times must not go back");
     if (time < 0 || (!read.empty() && time - read.front().time_ms > longest_replay_ms))
       throw bad_request("the times must lie from 0 to 60000 ms after the first point");
-    read.push_back({sample_at(spec, number(*values[0], "x"), number(*values[1], "y"),
-                              whole_number(*values[2], "pressure")),
+    read.push_back({sample_at(spec, number(point[0], "x"), number(point[1], "y"), whole_number(point[2], "pressure")),
                     time});
   }
   return read;
@@ -90,7 +89,7 @@ void replay(uint32_t index, const std::vector<pen_point>& points) {
   }
 }
 
-void pen(const ptree& request) {
+void pen(const json& request) {
   simcontrol::only_keys(request, {"cmd", "points", "index"});
   uint32_t index = 0;
   const tablet_spec spec = readable_tablet(request, index);
@@ -98,7 +97,7 @@ void pen(const ptree& request) {
 }
 
 // The pen goes down at the position and comes up there: the button under it is pressed.
-void press(const ptree& request) {
+void press(const json& request) {
   simcontrol::only_keys(request, {"cmd", "x", "y", "index"});
   uint32_t index = 0;
   const tablet_spec spec = readable_tablet(request, index);
@@ -108,10 +107,9 @@ void press(const ptree& request) {
   wgsssim_pen(index, down_and_up, 2, 10);
 }
 
-void disconnect(const ptree& request) {
+void disconnect(const json& request) {
   simcontrol::only_keys(request, {"cmd", "index"});
-  const auto named = request.get_child_optional("index");
-  const int32_t index = named ? whole_number(*named, "index") : 0;
+  const int32_t index = tablet_index(request);
   {
     simulator& sim = simulator::instance();
     std::lock_guard guard(sim.mutex);
@@ -123,7 +121,7 @@ void disconnect(const ptree& request) {
 
 std::string answer(const std::string& line) {
   try {
-    const ptree request = simcontrol::parse_request(line);
+    const json request = simcontrol::parse_request(line);
     const std::string command = simcontrol::command_of(request);
     if (command == "pen")
       pen(request);

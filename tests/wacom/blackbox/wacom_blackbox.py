@@ -223,6 +223,8 @@ class Signing(WacomCase):
                         ({"cmd": "pen", "points": [[10, 10, 5, 9], [11, 10, 5, 3]]}, "the times must not go back"),
                         ({"cmd": "press", "x": 1}, 'missing field "y"'),
                         ({"cmd": "press", "x": 1, "y": 2, "z": 3}, 'unknown field "z"'),
+                        ({"cmd": "press", "x": "1", "y": 2}, '"x" must be a number, not a text'),
+                        ({"cmd": 1}, '"cmd" must be a text, not a number'),
                         ({"cmd": "disconnect", "index": 3}, "no tablet has that index"),
                         ({"cmd": "wave"}, 'unknown command "wave"')):
                     self.assertEqual(await self.control(command), {"ok": False, "error": reason}, command)
