@@ -286,6 +286,35 @@ TEST_F(WacomBridge, StopDoesNotWaitForAReaderThatThePadHoldsUp) {
   EXPECT_EQ(state_of().queues, 0);
 }
 
+// A pulled tablet removes its pad from inside the reader's event, which closes the support on
+// the reader's own thread: the close must not wait for that thread.
+TEST_F(WacomBridge, APulledTabletCarriesThePadIndexAndItsEventMayCloseTheSupport) {
+  struct closing {
+    vt::wacom_bridge* bridge;
+    std::atomic<int32_t> index{-1};
+    std::atomic<bool> closed{false};
+    static void callback(uint32_t type, const void* data, int32_t, void* context) {
+      auto* self = static_cast<closing*>(context);
+      if (type != 0) return;
+      self->index = *static_cast<const int32_t*>(data);
+      self->bridge->close();
+      self->closed = true;
+    }
+  };
+  open(unit_tablet);
+  closing on_disconnect{bridge_.get()};
+  bridge_->set_event_callback(&closing::callback, &on_disconnect);
+  start();
+  ASSERT_EQ(wgsssim_disconnect(0), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!on_disconnect.closed && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(on_disconnect.closed);
+  EXPECT_EQ(on_disconnect.index, 0);
+  EXPECT_FALSE(bridge_->device_connected());
+  bridge_.reset();  // nothing left to wait for
+}
+
 TEST_F(WacomBridge, CloseStopsTheCaptureAndGivesEverythingBack) {
   open(unit_tablet);
   start();
