@@ -20,7 +20,9 @@ class wacom_support {
 
   // Number of Wacom devices; 0 when the Wacom library is not loaded.
   virtual int32_t device_count() = 0;
-  // 0 on success, also when a device is already connected; non-zero otherwise.
+  // 0 on success, also when the device of that index is already connected; -4 for an index
+  // that no listed device has (the connected one is the only one while it is connected);
+  // another non-zero value otherwise.
   virtual int32_t open(int32_t index) = 0;
   // 0 when a device was disconnected; non-zero otherwise, positive when none was connected.
   virtual int32_t close() = 0;
@@ -36,6 +38,14 @@ class wacom_support {
   virtual int32_t setup_screen() = 0;
   // SignData of the capture: a null buffer asks for the size.
   virtual int32_t sign_data(uint8_t* buffer, int32_t* size) = 0;
+  // An image file of the capture's signature, in the same two calls.
+  struct image_request {
+    double resolution;
+    int32_t width, height, file_type, pen_width;
+    uint32_t pen_color;
+    int32_t options;
+  };
+  virtual int32_t signature_image(const image_request& request, uint8_t* buffer, int32_t* size) = 0;
 
   // What the tablet reported when it was opened.
   virtual int32_t pad_type() const = 0;

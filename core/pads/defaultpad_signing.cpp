@@ -1,6 +1,5 @@
 // The signing requests: start, the capture commands, and the signature data, image and
 // signing certificate read back from the pad.
-#include <algorithm>
 #include <vector>
 
 #include "VTPadLib.h"
@@ -113,13 +112,18 @@ void defaultpad::signature_image(const tstring& file_type_text, const tstring& p
   int32_t file_type = utilities::parse_long(file_type_text);
   if (file_type < 0 || file_type > 4) file_type = 1;
   const int32_t pen_width = utilities::parse_long(pen_width_text);
-  if (wacom_mode()) return respond(response, -85);
   std::vector<uint8_t> file;
-  const int32_t code = read_driver_bytes(
-      [&](uint8_t* b, int32_t* s) {
-        return VTSignatureSaveAsStreamEx(b, s, 300, 0, 0, file_type, pen_width, 0, 0x1400);
-      },
-      file);
+  int32_t code = 0;
+  if (wacom_support* wacom = wacom_bridge_instance()) {
+    const wacom_support::image_request request{300, 0, 0, file_type, pen_width, 0, 0x1400};
+    code = read_driver_bytes([&](uint8_t* b, int32_t* s) { return wacom->signature_image(request, b, s); }, file);
+  } else {
+    code = read_driver_bytes(
+        [&](uint8_t* b, int32_t* s) {
+          return VTSignatureSaveAsStreamEx(b, s, 300, 0, 0, file_type, pen_width, 0, 0x1400);
+        },
+        file);
+  }
   if (code >= 0) utilities::put_text(response, TOKEN_PARAM_FILE, utilities::encode_base64(file));
   respond(response, code);
 }

@@ -165,8 +165,10 @@ void pad::disconnect_event(int32_t value) {
   utilities::set_json(message, text, frame);
   session* owner = session_;
   const int32_t index = index_;
-  owner->send_frame(frame);
+  // The pad goes (or its removal is left to the running request) before the page hears of it,
+  // so that a request the page sends on the event never reaches the pad that has gone.
   owner->destroy_pads(index);  // deletes this pad: nothing of it is touched from here on
+  owner->send_frame(frame);
 }
 
 }  // namespace websocket::applications::vtpadserver

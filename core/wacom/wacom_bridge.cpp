@@ -14,6 +14,9 @@ namespace {
 
 using wacom_records::read16;
 
+// What the pad driver answers for a pad index outside the counted pads.
+constexpr int32_t unknown_index = -4;
+
 // The mode set at open for the tablets that take report 0x32.
 uint8_t open_mode(uint16_t product_id) {
   if (product_id == 163) return 1;
@@ -38,7 +41,7 @@ wacom_bridge::~wacom_bridge() {
   if (signature_utils_ != nullptr) signature_utils_->Release();
   signature_utils_ = nullptr;
   CoUninitialize();
-  unload_library();
+  if (!reader_abandoned_) unload_library();
 }
 
 void wacom_bridge::reset() {
@@ -59,6 +62,8 @@ void wacom_bridge::reset() {
   encoding_mode_ = 0;
   button_areas_ = {};
   pressed_button_ = 0;
+  opened_index_ = -1;
+  samples_.clear();
   event_callback_ = nullptr;
   event_context_ = nullptr;
 }
@@ -78,9 +83,11 @@ int32_t wacom_bridge::device_count() {
 
 int32_t wacom_bridge::open(int32_t index) {
   std::lock_guard lock(mutex_);
-  if (tablet_ != 0) return 0;
+  // A pad is named by its index in the list: an index the list does not have names no pad,
+  // and a pad event that carried it would be taken for the open pad's.
+  if (tablet_ != 0) return index == opened_index_ ? 0 : unknown_index;
   if (index < 0 || static_cast<uint32_t>(index) >= listed_devices_ || device_list_ == nullptr)
-    return WGSS_INVALID_ARGUMENT;
+    return unknown_index;
   const auto* record = static_cast<const uint8_t*>(device_list_) + static_cast<std::size_t>(index) * WGSS_DEVICE_RECORD_SIZE;
   wgss_handle connection = 0;
   int32_t result = call<wgss_connect_fn>(WGSS_CONNECT, WGSS_DEVICE_RECORD_SIZE, record, 1, &connection);
@@ -95,6 +102,7 @@ int32_t wacom_bridge::open(int32_t index) {
     tablet_ = 0;
     return result;
   }
+  opened_index_ = index;
   uint32_t mode_report = 0;
   result = call<wgss_tablet_report_supported_fn>(WGSS_TABLET_REPORT_SUPPORTED, tablet_, uint8_t{WGSS_MODE_REPORT},
                                                   &mode_report);

@@ -5,7 +5,9 @@
 // Requests come from the session's request thread; a capture's reader thread reads the
 // tablet's reports, runs the pen handlers and hands pad events to the stored callback. The
 // library and the support's state are used under one mutex, which is never held while a
-// read waits, while an event is delivered or while a reader is awaited.
+// read waits, while an event is delivered or while a reader is awaited. A pad event may close
+// the support on the reader's own thread (a pulled tablet removes its pad): nothing then waits
+// for that reader, which ends by itself once the event returns.
 #pragma once
 
 #include <array>
@@ -38,6 +40,7 @@ class wacom_bridge final : public wacom_support {
   int32_t stop_capture() override;
   int32_t setup_screen() override;
   int32_t sign_data(uint8_t* buffer, int32_t* size) override;
+  int32_t signature_image(const image_request& request, uint8_t* buffer, int32_t* size) override;
   int32_t pad_type() const override;
   tstring firmware() const override;
   int32_t display_width() const override;
@@ -62,6 +65,8 @@ class wacom_bridge final : public wacom_support {
     int32_t size;
   };
   using lock_type = std::unique_lock<std::mutex>;
+  // Raw pen x, y (sensor units), pressure (sensor units) and time (ms) of one point.
+  using sample = std::array<int32_t, 4>;
 
   // The library (wacom_library.cpp).
   bool load_library();
@@ -96,6 +101,11 @@ class wacom_bridge final : public wacom_support {
   int32_t hit_button(int32_t x, int32_t y) const;
   void track_button(int32_t button, bool pen_down);
 
+  // Signature data and image (wacom_sign_data.cpp): the utilities object filled with the
+  // capture's points and the tablet's properties, then one of its byte-array methods.
+  template <class Make>
+  int32_t signature_bytes(Make make, uint8_t* buffer, int32_t* size);
+
   // wacom_bridge members.
   void* device_list_ = nullptr;
   ISignatureUtilsLib* signature_utils_ = nullptr;
@@ -126,6 +136,13 @@ class wacom_bridge final : public wacom_support {
   uint8_t encoding_mode_ = 0;
   std::array<rectangle, 3> button_areas_{};
   int32_t pressed_button_ = 0;
+  // Where the open tablet is in the device list: the pad index it is listed under.
+  int32_t opened_index_ = -1;
+  // The points of the current capture, as the page received them; a start or a retry begins
+  // a new set.
+  std::vector<sample> samples_;
+  // A reader that never ended may still call into the library: it then stays loaded.
+  bool reader_abandoned_ = false;
   VTEventCallback event_callback_ = nullptr;
   void* event_context_ = nullptr;
   std::array<int32_t, 2> previous_pressure_{0, 0};  // not reset: one per pen handler

@@ -5,7 +5,9 @@
 // the read predicate) and is tested before each read. A reader that delivers an event may be
 // held up by the pad (a hot-spot press waits for the pad's lock, which the request that stops
 // the capture can hold); it is then left to end on its own and joined, with its queue
-// released, at the next start, stop or close.
+// released, at the next start, stop or close. A stop on the reader's own thread (its event
+// removed the pad) only tells it to stop: it ends as soon as the event returns. Every wait
+// for a reader is bounded; one that never ends is let go, and the library stays loaded for it.
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,6 +29,8 @@ namespace websocket::applications::vtpadserver {
 namespace {
 
 constexpr auto stop_wait = std::chrono::milliseconds(500);
+// How long a close waits for readers that did not end in time before it lets them go.
+constexpr int close_waits = 10;
 
 // The reader runs below normal priority, as pen input must never crowd out requests.
 void lower_priority() {
@@ -48,6 +52,7 @@ void wacom_bridge::set_pen_handlers() {
 
 int32_t wacom_bridge::start_capture() {
   lock_type lock(mutex_);
+  samples_.clear();  // a new start begins a new signature
   if (reader_ != nullptr) return 0;
   if (tablet_ == 0) return WGSS_NOT_CONNECTED;
   reap_readers(lock, false);
@@ -57,7 +62,7 @@ int32_t wacom_bridge::start_capture() {
   queue_ = 0;
   call<wgss_tablet_create_queue_fn>(WGSS_TABLET_CREATE_QUEUE, tablet_, &queue_);
   stop_event_ = true;
-  auto run = std::make_shared<reader_run>(this, queue_);
+  auto run = std::make_shared<reader_run>(this, queue_, free_, opened_index_);
   try {
     run->thread = std::thread([this, run] { read_loop(run); });
   } catch (const std::system_error&) {
@@ -87,6 +92,12 @@ bool wacom_bridge::stop_reader(lock_type& lock) {
   reader_ = nullptr;
   stop_event_ = false;
   run->stop = true;
+  if (reader_run::current == run.get()) {
+    // Called from the reader's own event: waiting would wait for ourselves. The reader reads
+    // no more; its queue goes back with the tablet.
+    run->thread.detach();
+    return true;
+  }
   lock.unlock();
   const bool ended = run->wait_ended(stop_wait);
   if (ended) run->thread.join();
@@ -105,18 +116,28 @@ void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
   std::vector<std::shared_ptr<reader_run>> runs = std::move(stopping_);
   stopping_.clear();
   lock.unlock();
-  std::vector<std::shared_ptr<reader_run>> joined;
+  std::vector<std::shared_ptr<reader_run>> joined, abandoned;
   for (auto& run : runs) {
-    while (wait_for_all && !run->wait_ended(stop_wait))
+    if (run.get() == reader_run::current) {  // never wait for ourselves: we end on our own
+      run->thread.detach();
+      run = nullptr;
+      continue;
+    }
+    for (int waited = 0; wait_for_all && waited < close_waits && !run->wait_ended(stop_wait); ++waited)
       utilities::trace(L"WARNING: waiting for a Wacom reader to end");
     if (run->wait_ended(std::chrono::milliseconds(0))) {
       run->thread.join();
       joined.push_back(std::move(run));
+    } else if (wait_for_all) {
+      utilities::trace(L"WARNING: a Wacom reader did not end; it is let go");
+      run->thread.detach();
+      abandoned.push_back(std::move(run));
     }
   }
   lock.lock();
   for (auto& run : runs)
     if (run != nullptr) stopping_.push_back(std::move(run));
+  if (!abandoned.empty()) reader_abandoned_ = true;
   for (const auto& run : joined)
     if (run->owns_queue && run->queue != 0) call<wgss_queue_release_fn>(WGSS_QUEUE_RELEASE, run->queue);
 }
@@ -145,9 +166,10 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
       const int32_t read = call<wgss_queue_read_fn>(WGSS_QUEUE_READ, run->queue, nullptr, &read_predicate, &report,
                                                     &length, &taken);
       if (read == WGSS_DEVICE_GONE) {
-        // Carries 12, not the pad's index: the pad does not take it for its own.
-        const int32_t value = WGSS_DEVICE_GONE;
-        if (!run->stop) deliver_one(0, &value, sizeof value);
+        // Carries the index the pad is listed under, so that the pad reports it to the page
+        // and is removed. That may close the support on this thread: nothing of it is used
+        // from here on.
+        if (!run->stop) deliver_one(0, &run->pad_index, sizeof run->pad_index);
         result = read;
         break;
       }
@@ -166,7 +188,7 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
                                         report, length, &handled, &flag);
       }
       deliver(*run);
-      release(report);
+      run->release(report);  // the support may be gone once an event has run
       std::this_thread::yield();
     }
   } catch (const std::exception& e) {

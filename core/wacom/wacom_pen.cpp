@@ -78,13 +78,15 @@ int32_t wacom_bridge::pen(int handler, uint32_t size, const uint8_t* record) {
 
   pending_event point{event_point, {x, y, pressure, tick_count()}, 16};
   const int32_t button = hit_button(round_half_away(display_x), round_half_away(display_y));
-  if (event_callback_ != nullptr && button == 0) {
+  if (button == 0) {
     // A stroke begins with pressure 0 and ends with a positive one.
     if (previous == 0)
       point.data[2] = 0;
     else if (point.data[2] == 0)
       point.data[2] = 1;
-    reader_run::current->events.push_back(point);
+    // The signature keeps what the page is shown, so that both draw the same strokes.
+    samples_.push_back(point.data);
+    if (event_callback_ != nullptr) reader_run::current->events.push_back(point);
   }
   previous = pressure;  // the pen's own pressure, so that only a stroke's first sample counts as its start
   return 0;

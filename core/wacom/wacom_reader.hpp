@@ -14,7 +14,8 @@
 namespace websocket::applications::vtpadserver {
 
 struct wacom_bridge::reader_run {
-  reader_run(wacom_bridge* owner, wgss_handle reader_queue) : bridge(owner), queue(reader_queue) {}
+  reader_run(wacom_bridge* owner, wgss_handle reader_queue, wgss_free_fn free_block, int32_t index)
+      : bridge(owner), queue(reader_queue), release(free_block), pad_index(index) {}
 
   // The run of the calling thread, for the handlers and the predicate the library calls.
   static thread_local reader_run* current;
@@ -40,6 +41,10 @@ struct wacom_bridge::reader_run {
 
   wacom_bridge* const bridge;
   const wgss_handle queue;
+  // What the reader needs once it has been told to stop, when the support may be gone: the
+  // library's release function, and the index its disconnection event carries.
+  const wgss_free_fn release;
+  const int32_t pad_index;
   bool owns_queue = false;  // set when the reader outlives its capture
   std::atomic<bool> stop{false};
   std::thread thread;

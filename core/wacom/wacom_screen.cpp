@@ -37,6 +37,7 @@ uint16_t u16(int32_t v) { return static_cast<uint16_t>(v); }
 
 int32_t wacom_bridge::setup_screen() {
   std::lock_guard lock(mutex_);
+  samples_.clear();  // a retry begins a new signature
   return setup_screen_locked();
 }
 

@@ -55,24 +55,38 @@ async function waitFor(check, what, timeoutMs = 15000) {
   }
 }
 
-// A server of its own in a folder of its own (the TLS files live next to the program).
-async function startServer(name, { tls }) {
+// A server of its own in a folder of its own (the TLS files live next to the program). With
+// `wacom`, the pad driver lists no pad and a simulated Wacom tablet (640 x 480) is found
+// instead; its control socket opens with the page's first search.
+async function startServer(name, { tls, wacom = false }) {
   const dir = path.join(work, name);
   fs.mkdirSync(dir, { recursive: true });
-  for (const file of ["VTPadServer", "libVTPadLib.so"]) fs.copyFileSync(path.join(binDir, file), path.join(dir, file));
+  for (const file of ["VTPadServer", "libVTPadLib.so", "libwgssSTU.so"]) {
+    fs.copyFileSync(path.join(binDir, file), path.join(dir, file));
+  }
   fs.chmodSync(path.join(dir, "VTPadServer"), 0o755);
   if (tls) execFileSync(path.join(sourceDir, "scripts", "make-tls-cert"), [dir], { stdio: "ignore" });
   const config = path.join(dir, "pads.json");
-  fs.writeFileSync(config, JSON.stringify({ auto_sign: false, pads: [{ port: "HID", type: 11 }] }));
+  const pads = wacom ? [] : [{ port: "HID", type: 11 }];
+  fs.writeFileSync(config, JSON.stringify({ auto_sign: false, pads }));
   const controlSocket = path.join(dir, "control.sock");
   const runtime = path.join(dir, "runtime");
   fs.mkdirSync(runtime);
   const port = await freePort();
+  const env = { ...process.env, VTPADSIM_CONFIG: config, XDG_RUNTIME_DIR: runtime,
+                XDG_CONFIG_HOME: path.join(dir, "config"), HOME: dir, APPDATA: path.join(dir, "AppData"),
+                VTPAD_REGISTRY_DIR: path.join(dir, "registry") };
+  if (wacom) {
+    Object.assign(env, { WGSSSIM_TABLETS: "161", WGSSSIM_CONTROL: controlSocket });
+    delete env.VTPADSIM_CONTROL;
+    // The tablet's SignData and image are made by the signature library, found in the registry.
+    execFileSync(path.join(binDir, "wacom_signdata_probe"), ["register"], { env });
+  } else {
+    env.VTPADSIM_CONTROL = controlSocket;
+  }
   const child = spawn(path.join(dir, "VTPadServer"), ["127.0.0.1", String(port)], {
     cwd: dir,
-    env: { ...process.env, VTPADSIM_CONFIG: config, VTPADSIM_CONTROL: controlSocket, XDG_RUNTIME_DIR: runtime,
-           XDG_CONFIG_HOME: path.join(dir, "config"), HOME: dir, APPDATA: path.join(dir, "AppData"),
-           VTPAD_REGISTRY_DIR: path.join(dir, "registry") },
+    env,
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -84,7 +98,7 @@ async function startServer(name, { tls }) {
       probe.on("connect", () => { probe.destroy(); resolve(true); });
       probe.on("error", () => resolve(false));
     }), "VTPadServer to listen");
-    await waitFor(() => fs.existsSync(controlSocket), "the pad control socket");
+    if (!wacom) await waitFor(() => fs.existsSync(controlSocket), "the pad control socket");
   } catch (e) {
     child.kill("SIGKILL");
     throw new Error(e.message + "; VTPadServer said:\n" + output);
@@ -120,6 +134,7 @@ before(async () => {
   const spkiList = [];
   servers.push(await startServer("ws", { tls: false }));
   servers.push(await startServer("wss", { tls: true }));
+  servers.push(await startServer("wacom", { tls: false, wacom: true }));
   spkiList.push(servers[1].spki);
   browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
@@ -156,6 +171,19 @@ async function startAndDraw(page, server, count) {
   await page.waitForFunction((n) => window.demo.points >= n, count + 1);
 }
 
+// After a confirm: the page shows the size of the SignData and the signature image.
+async function assertSignatureShown(page) {
+  await page.waitForFunction(() => document.getElementById("certSubject").textContent !== "-", null, { timeout: 15000 });
+  const size = parseInt(await page.textContent("#signDataSize"), 10);
+  assert.ok(size > 16, "SignData arrived (" + size + " bytes)");
+  const image = await page.evaluate(async () => {
+    const img = document.getElementById("signImage");
+    await img.decode();
+    return { width: img.naturalWidth, height: img.naturalHeight };
+  });
+  assert.ok(image.width > 0 && image.height > 0, "the signature image decodes");
+}
+
 async function signEndToEnd(server, screenshotName, { padButton }) {
   const { context, page } = await openPage(server);
   assert.match(await page.textContent("#serverVersion"), /^3\.1\.0\.0$/);
@@ -181,15 +209,7 @@ async function signEndToEnd(server, screenshotName, { padButton }) {
   } else {
     await page.click("#confirmBtn");
   }
-  await page.waitForFunction(() => document.getElementById("certSubject").textContent !== "-", null, { timeout: 15000 });
-  const size = parseInt(await page.textContent("#signDataSize"), 10);
-  assert.ok(size > 16, "SignData arrived (" + size + " bytes)");
-  const image = await page.evaluate(async () => {
-    const img = document.getElementById("signImage");
-    await img.decode();
-    return { width: img.naturalWidth, height: img.naturalHeight };
-  });
-  assert.ok(image.width > 0 && image.height > 0, "the signature image decodes");
+  await assertSignatureShown(page);
   assert.match(await page.textContent("#certSubject"), /=/);
   assert.doesNotMatch(await page.getAttribute("#status", "class"), /error/);
   await page.screenshot({ path: path.join(outputDir, screenshotName), fullPage: true });
@@ -210,6 +230,21 @@ test("a page signs end to end over ws", async () => {
 
 test("a page signs end to end over wss", async () => {
   await signEndToEnd(servers[1], "browser-sign-wss.png", { padButton: false });
+});
+
+test("a page signs on a simulated Wacom tablet", async () => {
+  const server = servers[2];
+  const { context, page } = await openPage(server);
+  assert.match(await page.textContent("#padDisplay"), /^640 × 480 pixels$/);
+  await startAndDraw(page, server, 60);
+  // The OK button is the left one of the three along the bottom of the tablet's screen.
+  await control(server.controlSocket, { cmd: "press", x: 100, y: 445 });
+  await assertSignatureShown(page);
+  assert.doesNotMatch(await page.getAttribute("#status", "class"), /error/);
+  await page.screenshot({ path: path.join(outputDir, "browser-sign-wacom.png"), fullPage: true });
+  await page.click("#closeBtn");
+  await page.waitForFunction(() => document.getElementById("status").textContent.includes("closed"));
+  await context.close();
 });
 
 test("the page tells the person when no server answers", async () => {

@@ -35,6 +35,9 @@ class fake_wacom : public vt::wacom_support {
   int32_t stop_capture() override { return log("stop"), 0; }
   int32_t setup_screen() override { return log("screen"), 0; }
   int32_t sign_data(uint8_t*, int32_t* size) override { return *size = 0, 0; }
+  int32_t signature_image(const image_request&, uint8_t*, int32_t* size) override {
+    return log("image"), *size = 0, 0;
+  }
   int32_t pad_type() const override { return 300; }
   tstring firmware() const override { return L"1.02"; }
   int32_t display_width() const override { return 320; }

@@ -63,6 +63,7 @@ class scripted_tablet : public vt::wacom_support {
     *size = static_cast<int32_t>(s_.sign_data.size());
     return 0;
   }
+  int32_t signature_image(const image_request&, uint8_t*, int32_t* size) override { return *size = 0, 0; }
   int32_t pad_type() const override { return 500; }
   tstring firmware() const override { return L"1.10"; }
   int32_t display_width() const override { return 800; }

@@ -145,7 +145,10 @@ TEST_F(WacomBridge, ButtonsAndPenAreaLieWhereTheScreenDrawsThem) {
 TEST_F(WacomBridge, TwoTabletsAreListedAndTheFirstIsOpened) {
   open("161;163");
   EXPECT_EQ(bridge_->device_count(), 2);  // listing again gives the earlier list back
-  EXPECT_EQ(bridge_->open(1), 0);         // a tablet is connected already
+  // The connected tablet is the one pad listed: another index names no pad.
+  EXPECT_EQ(bridge_->open(1), -4);
+  EXPECT_EQ(bridge_->open(12), -4);
+  EXPECT_EQ(bridge_->open(0), 0);
   EXPECT_EQ(state_of(0).attached, 1);
   EXPECT_EQ(state_of(1).attached, 0);
 }
@@ -226,6 +229,7 @@ TEST_F(WacomBridge, CaptureStartsOnceStopsAndStartsAgain) {
   pen({down(100, 100)});
   EXPECT_EQ(events_of(point).size(), 1u);
   EXPECT_EQ(bridge_->stop_capture(), 0);
+  EXPECT_EQ(bridge_->sign_data(nullptr, &size), -85);  // that sample only began a stroke: nothing was drawn
 }
 
 TEST_F(WacomBridge, AReaderThatEndedOnItsOwnKeepsItsHandlesUntilStopped) {
@@ -280,6 +284,35 @@ TEST_F(WacomBridge, StopDoesNotWaitForAReaderThatThePadHoldsUp) {
   }
   EXPECT_EQ(bridge_->close(), 0);  // waits for the held-up reader and gives its queue back
   EXPECT_EQ(state_of().queues, 0);
+}
+
+// A pulled tablet removes its pad from inside the reader's event, which closes the support on
+// the reader's own thread: the close must not wait for that thread.
+TEST_F(WacomBridge, APulledTabletCarriesThePadIndexAndItsEventMayCloseTheSupport) {
+  struct closing {
+    vt::wacom_bridge* bridge;
+    std::atomic<int32_t> index{-1};
+    std::atomic<bool> closed{false};
+    static void callback(uint32_t type, const void* data, int32_t, void* context) {
+      auto* self = static_cast<closing*>(context);
+      if (type != 0) return;
+      self->index = *static_cast<const int32_t*>(data);
+      self->bridge->close();
+      self->closed = true;
+    }
+  };
+  open(unit_tablet);
+  closing on_disconnect{bridge_.get()};
+  bridge_->set_event_callback(&closing::callback, &on_disconnect);
+  start();
+  ASSERT_EQ(wgsssim_disconnect(0), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!on_disconnect.closed && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(on_disconnect.closed);
+  EXPECT_EQ(on_disconnect.index, 0);
+  EXPECT_FALSE(bridge_->device_connected());
+  bridge_.reset();  // nothing left to wait for
 }
 
 TEST_F(WacomBridge, CloseStopsTheCaptureAndGivesEverythingBack) {

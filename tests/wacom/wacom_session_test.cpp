@@ -10,6 +10,8 @@
 #include "device/wacom_support.hpp"
 #include "recording_server.hpp"
 #include "session/session.hpp"
+#include "signature_import.hpp"
+#include "utilities/base64.hpp"
 #include "vtpadsim_control.h"
 #include "wacom/wacom_bridge.hpp"
 #include "wacom_fixture.hpp"
@@ -124,7 +126,32 @@ TEST_F(WacomSession, TabletIsFoundOpenedSignedOnAndClosed) {
   EXPECT_EQ(state.image_size, 38400u);
 
   EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_STOP")), 0);
-  EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_SIGN_DATA")), -85);  // no points reach the signature data
+  // The signature holds the stroke as the page got it, in the tablet's sensor units; the
+  // button presses are no part of it. Both calls of the two-call read give the same bytes.
+  const tptree sign_data = ask("TOKEN_CMD_SIGNATURE_SIGN_DATA");
+  ASSERT_EQ(code(sign_data), 0);
+  const auto imported = import_sign_data(utilities::decode_base64(text(sign_data, L"TOKEN_PARAM_SIGNATURE_SIGN_DATA")));
+  ASSERT_TRUE(imported.has_value());
+  EXPECT_EQ(imported->sensor_width, 6400.0);
+  EXPECT_EQ(imported->x_resolution, 2540.0);
+  ASSERT_EQ(imported->points.size(), 3u);
+  const double stroke_pressures[] = {0, 400, 1};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(imported->points[i][0], 1000.0 + 10.0 * static_cast<double>(i));
+    EXPECT_EQ(imported->points[i][1], 2000.0 + 20.0 * static_cast<double>(i));
+    EXPECT_EQ(imported->points[i][2], stroke_pressures[i]);
+  }
+  EXPECT_EQ(text(ask("TOKEN_CMD_SIGNATURE_SIGN_DATA"), L"TOKEN_PARAM_SIGNATURE_SIGN_DATA"),
+            text(sign_data, L"TOKEN_PARAM_SIGNATURE_SIGN_DATA"));
+  const tptree image = ask("TOKEN_CMD_SIGNATURE_IMAGE", R"(,"TOKEN_PARAM_FILE_TYPE":"1")");
+  ASSERT_EQ(code(image), 0);
+  EXPECT_FALSE(utilities::decode_base64(text(image, L"TOKEN_PARAM_FILE")).empty());
+
+  // A retry begins a new signature, which has no point yet.
+  ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_RETRY")), 0);
+  ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_CANCEL")), 0);
+  EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_SIGN_DATA")), -85);
+  EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_IMAGE")), -85);
   EXPECT_EQ(code(ask("TOKEN_CMD_CLOSE_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")")), 0);
   EXPECT_FALSE(vt::wacom_mode());
   ASSERT_EQ(wgsssim_get_tablet_state(0, &state), 0);
