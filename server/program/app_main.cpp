@@ -61,7 +61,7 @@ LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 
 int app_main(const tstring& command_line, HINSTANCE instance, pc_preparation& preparation) {
   program_state& state = program_state::process();
-  const termination_signals signals([&state] { state.request_end(); });
+  watch_termination_signals([&state] { state.request_end(); });
   if (HANDLE existing = OpenMutexW(MUTEX_ALL_ACCESS, TRUE, single_instance_mutex_name)) {
     CloseHandle(existing);
     console_write(console_stream::error, L"Server: Only One Running Instance is allowed");

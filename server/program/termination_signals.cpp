@@ -3,6 +3,10 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
 
 namespace websocket::applications::vtpadserver {
 
@@ -16,30 +20,40 @@ sigset_t termination_set() {
   return set;
 }
 
+class termination_watch {
+ public:
+  explicit termination_watch(std::function<void()> on_signal)
+      : on_signal_(std::move(on_signal)), signals_(io_context_, SIGINT, SIGTERM) {
+    wait();
+    thread_ = std::thread([this] {
+      const sigset_t set = termination_set();
+      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+      io_context_.run();
+    });
+  }
+
+ private:
+  void wait() {
+    signals_.async_wait([this](const boost::system::error_code& error, int) {
+      if (error) return;
+      on_signal_();
+      wait();
+    });
+  }
+
+  std::function<void()> on_signal_;
+  boost::asio::io_context io_context_;
+  boost::asio::signal_set signals_;
+  std::thread thread_;
+};
+
 }  // namespace
 
-termination_signals::termination_signals(std::function<void()> on_signal)
-    : on_signal_(std::move(on_signal)), signals_(io_context_, SIGINT, SIGTERM) {
-  wait();
+void watch_termination_signals(std::function<void()> on_signal) {
+  // Never destroyed: destroying the signal set would bring the default action back.
+  [[maybe_unused]] static const termination_watch* const watch = new termination_watch(std::move(on_signal));
   const sigset_t set = termination_set();
-  thread_ = std::thread([this, set] {
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    io_context_.run();
-  });
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-termination_signals::~termination_signals() {
-  io_context_.stop();
-  thread_.join();
-}
-
-void termination_signals::wait() {
-  signals_.async_wait([this](const boost::system::error_code& error, int) {
-    if (error) return;
-    on_signal_();
-    wait();
-  });
 }
 
 }  // namespace websocket::applications::vtpadserver

@@ -4,30 +4,14 @@
 #pragma once
 
 #include <functional>
-#include <thread>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
 
 namespace websocket::applications::vtpadserver {
 
-class termination_signals {
- public:
-  // `on_signal` runs on a thread of its own, once per signal. The two signals stay blocked on
-  // the calling thread and on every thread it starts later, so they interrupt no system call
-  // of the program's own threads.
-  explicit termination_signals(std::function<void()> on_signal);
-  ~termination_signals();
-  termination_signals(const termination_signals&) = delete;
-  termination_signals& operator=(const termination_signals&) = delete;
-
- private:
-  void wait();
-
-  std::function<void()> on_signal_;
-  boost::asio::io_context io_context_;
-  boost::asio::signal_set signals_;
-  std::thread thread_;
-};
+// From now on each of the two signals calls `on_signal` on a thread of its own; the first call
+// in the process decides `on_signal`. Both signals stay blocked on the calling thread and on
+// every thread it starts later, so they interrupt no system call of the program's own threads.
+// The watch lasts until the process ends: a signal in the last moments of an orderly end must
+// not find the default action back, which would kill the process before it has returned.
+void watch_termination_signals(std::function<void()> on_signal);
 
 }  // namespace websocket::applications::vtpadserver

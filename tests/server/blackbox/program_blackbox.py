@@ -22,6 +22,7 @@ import unittest
 import server_blackbox
 from server_blackbox import START_TIMEOUT, Server
 
+ARGS = None
 LOCAL_HOST = "localpadserver.vantorel.de"
 HEADER = ["# PSM Certificate Override Settings file", "# This is a generated file!  Do not edit."]
 FOREIGN_OVERRIDE = "example.org:443\tOID.2.16.840.1.101.3.4.2.1\tAB:CD\tU\tfixed"
@@ -93,8 +94,9 @@ class PreparedServer(Server):
         return None
 
     def assert_ended_in_order(self, test, context):
-        test.assertEqual(self.wait(), 0, context)
+        exit_code = self.wait()
         errors = self.stderr()
+        test.assertEqual(exit_code, 0, "%s\n%s" % (context, errors[-4000:]))
         for report in SANITIZER_REPORTS:
             test.assertNotIn(report, errors, context)
         test.assertEqual(self.override_lines(), [], context)
@@ -162,41 +164,6 @@ class Ending(unittest.TestCase):
             finally:
                 server.stop()
 
-    def test_signal_or_close_request_at_any_moment_of_the_attempts(self):
-        """The port is taken, so every attempt fails and is retried at once; the end comes at a
-        random moment among them. Each attempt's I/O service is destroyed right after its
-        failure, so a close request must never find it published then (the sanitizer build
-        reports the freed service, the plain build may crash)."""
-        taken = socket.socket()
-        taken.bind(("127.0.0.1", 0))
-        taken.listen()
-        port = str(taken.getsockname()[1])
-        try:
-            # How long the 1,002 attempts take on this machine, so the ends fall among them.
-            server = PreparedServer(args=[port]).start(wait=False)
-            try:
-                started = time.time()
-                server.assert_ended_in_order(self, "given up")
-                duration = time.time() - started
-                self.assertIn("Server: exceptions_counter > 1000", server.stdout())
-            finally:
-                server.stop()
-            random.seed(port)
-            for run in range(60):
-                how = (signal.SIGTERM, signal.SIGINT, "close request")[run % 3]
-                server = PreparedServer(args=[port])
-                try:
-                    server.start(wait=False)
-                    wait_for_output(server, "Server is starting up...")
-                    time.sleep(random.uniform(0, duration * 0.8))
-                    if server.process.poll() is None:
-                        end(server, how)
-                    server.assert_ended_in_order(self, "%s, run %d" % (how, run))
-                finally:
-                    server.stop()
-        finally:
-            taken.close()
-
     def test_signal_while_running_ends_in_order(self):
         for how in (signal.SIGTERM, signal.SIGINT, "close request"):
             server = PreparedServer().start()
@@ -205,6 +172,63 @@ class Ending(unittest.TestCase):
                 self.assertEqual(server.proxy_bypass(), f"example.org;{LOCAL_HOST};<local>")
                 end(server, how)
                 server.assert_ended_in_order(self, how)
+            finally:
+                server.stop()
+
+
+class FailingAttempts(unittest.TestCase):
+    """The port is taken, so every attempt fails and is retried at once. Each attempt's I/O
+    service is destroyed right after its failure: a close request must never find it published."""
+
+    def setUp(self):
+        self.taken = socket.socket()
+        self.taken.bind(("127.0.0.1", 0))
+        self.taken.listen()
+        self.taken_port = str(self.taken.getsockname()[1])
+
+    def tearDown(self):
+        self.taken.close()
+
+    def test_signal_or_close_request_at_any_moment_of_the_attempts(self):
+        """The end comes at a random moment among the failing attempts."""
+        port = self.taken_port
+        # How long the 1,002 attempts take on this machine, so the ends fall among them.
+        server = PreparedServer(args=[port]).start(wait=False)
+        try:
+            started = time.time()
+            server.assert_ended_in_order(self, "given up")
+            duration = time.time() - started
+            self.assertIn("Server: exceptions_counter > 1000", server.stdout())
+        finally:
+            server.stop()
+        random.seed(port)
+        for run in range(30):
+            how = (signal.SIGTERM, signal.SIGINT, "close request")[run % 3]
+            server = PreparedServer(args=[port])
+            try:
+                server.start(wait=False)
+                wait_for_output(server, "Server is starting up...")
+                time.sleep(random.uniform(0, duration * 0.8))
+                if server.process.poll() is None:
+                    end(server, how)
+                server.assert_ended_in_order(self, "%s, run %d" % (how, run))
+            finally:
+                server.stop()
+
+    def test_close_request_while_a_failed_attempt_unwinds(self):
+        """With every catch block begun late, a close request comes after a failed attempt has
+        destroyed its I/O service and before its catch block: it must find no service to stop
+        (the sanitizer build reports a freed one)."""
+        random.seed(self.taken_port)
+        for run in range(10):
+            server = PreparedServer(args=[self.taken_port])
+            server.env["LD_PRELOAD"] = ARGS.slow_catch
+            try:
+                server.start(wait=False)
+                wait_for_output(server, "Server is starting up...")
+                time.sleep(random.uniform(0.05, 0.15))
+                end(server, "close request")
+                server.assert_ended_in_order(self, "run %d" % run)
             finally:
                 server.stop()
 
@@ -297,7 +321,9 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--scripts", required=True)
+    parser.add_argument("--slow-catch", required=True, help="the library that makes every catch block begin late")
     server_blackbox.ARGS, rest = parser.parse_known_args()
+    ARGS = server_blackbox.ARGS
     try:
         unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
     finally:
