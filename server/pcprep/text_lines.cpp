@@ -1,28 +1,13 @@
 #include "pcprep/text_lines.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
 
+#include "system_files.h"
+
 namespace utilities {
-
-namespace {
-
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 text_lines read_text_lines(const std::string& path) {
   text_lines result;
@@ -52,19 +37,7 @@ text_lines read_text_lines(const std::string& path) {
 bool replace_text_lines(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
-  // The new file keeps the old one's permissions; a new one gets the usual ones.
-  mode_t mode = 0644;
-  if (struct stat info {}; ::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
-  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool complete = write_all(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!complete || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return vtpad_files::replace_file(path, text, 0644);
 }
 
 }  // namespace utilities

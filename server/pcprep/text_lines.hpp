@@ -20,7 +20,8 @@ struct text_lines {
 text_lines read_text_lines(const std::string& path);
 
 // Replaces the file as a whole: the lines go to a new file beside it, which then takes the
-// old one's place, so a failure on the way leaves the old file as it was. False on failure.
+// old one's place, so a failure on the way leaves the old file as it was. A symbolic link
+// stays and the file it leads to is replaced; the file keeps its permissions. False on failure.
 bool replace_text_lines(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace utilities

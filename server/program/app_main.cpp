@@ -8,6 +8,7 @@
 #include "program/console.hpp"
 #include "program/independent_main.hpp"
 #include "program/program_state.hpp"
+#include "program/termination_signals.hpp"
 #include "utilities/utf.hpp"
 #include "win_mutex.h"
 
@@ -59,6 +60,8 @@ LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 int app_main(const tstring& command_line, HINSTANCE instance, pc_preparation& preparation) {
+  program_state& state = program_state::process();
+  watch_termination_signals([&state] { state.request_end(); });
   if (HANDLE existing = OpenMutexW(MUTEX_ALL_ACCESS, TRUE, single_instance_mutex_name)) {
     CloseHandle(existing);
     console_write(console_stream::error, L"Server: Only One Running Instance is allowed");
@@ -81,7 +84,6 @@ int app_main(const tstring& command_line, HINSTANCE instance, pc_preparation& pr
     CloseHandle(mutex);
     return 0;
   }
-  program_state& state = program_state::process();
   state.set_window(window);
 
   std::thread worker([&arguments, &preparation] { run_worker(arguments, preparation); });

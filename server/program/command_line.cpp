@@ -37,7 +37,6 @@ listen_settings read_arguments(std::vector<tstring> arguments) {
   arguments.erase(options, arguments.end());
 
   switch (arguments.size()) {
-    case 0:
     case 1:
       settings.show_usage = true;
       settings.address = default_address;

@@ -94,7 +94,8 @@ void run_servers(const worker_settings& settings) {
     console_write(console_stream::output, L"Server is starting up...");
     try {
       boost::asio::io_context io_context;
-      if (!state.publish(&io_context)) return;
+      const published_io_context published(state, io_context);
+      if (!published) return;
       const auto endpoint = resolve(io_context, settings.listen);
       listening_address = utilities::ansi_to_wide(endpoint.address().to_string());
       server listener(io_context, endpoint);
@@ -103,10 +104,8 @@ void run_servers(const worker_settings& settings) {
       first_run = false;
       retry_delay = first_retry_delay;
       listener.run();
-      state.withdraw();
       return;
     } catch (const std::exception& e) {
-      state.withdraw();
       const std::string what = e.what();
       console_write(console_stream::error, L"EXCEPTION: in independent_main(),  what: " + utilities::ansi_to_wide(what), 2);
       if (what == bad_decrypt) {

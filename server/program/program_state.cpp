@@ -10,10 +10,17 @@ program_state& program_state::process() {
 void program_state::set_window(HWND window) {
   std::lock_guard lock(mutex_);
   window_ = window;
+  if (end_requested_ && window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
 void program_state::close_window() {
   std::lock_guard lock(mutex_);
+  if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void program_state::request_end() {
+  std::lock_guard lock(mutex_);
+  end_requested_ = true;
   if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 

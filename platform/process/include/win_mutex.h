@@ -1,5 +1,6 @@
 /* Named mutexes across processes: an exclusive flock on a lock file named after the
-   mutex, in $XDG_RUNTIME_DIR (or /tmp). Only what a single-instance check needs. */
+   mutex, in $XDG_RUNTIME_DIR (or else a folder of the user's own in /tmp). Only what a
+   single-instance check needs. */
 #pragma once
 
 #include "win_types.h"

@@ -1,7 +1,8 @@
 /* Hidden windows and thread message queues. A window belongs to the thread that
    created it and gets its messages through that thread's GetMessageW loop. Another
    process reaches a window through a local socket named after its class, in
-   $XDG_RUNTIME_DIR (or /tmp): FindWindowW finds it and PostMessageW delivers to it. */
+   $XDG_RUNTIME_DIR (or a folder of the user's own in /tmp): FindWindowW finds it and
+   PostMessageW delivers to it. */
 #pragma once
 
 #include <stdint.h>

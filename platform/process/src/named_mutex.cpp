@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "runtime_paths.hpp"
 #include "win_last_error.h"
@@ -16,7 +17,12 @@ struct mutex_handle {
 };
 
 int open_lock_file(const wchar_t* name, int flags) {
-  return ::open(vtpad_process::runtime_path(name, ".lock").c_str(), flags | O_CLOEXEC, 0600);
+  try {
+    return ::open(vtpad_process::runtime_path(name, ".lock").c_str(), flags | O_CLOEXEC, 0600);
+  } catch (const std::system_error& refused) {
+    errno = refused.code().value();
+    return -1;
+  }
 }
 
 bool try_lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }

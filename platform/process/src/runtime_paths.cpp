@@ -1,18 +1,51 @@
 #include "runtime_paths.hpp"
 
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "process_control.h"
 
 namespace vtpad_process {
 
+namespace {
+
+std::string environment_folder(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+[[noreturn]] void refuse(int error, const std::string& folder) {
+  throw std::system_error(error, std::generic_category(), "runtime folder " + folder);
+}
+
+// Without XDG_RUNTIME_DIR: a folder of the user's own in the temporary folder. Lock files and
+// sockets right in the shared /tmp could be another user's, made first, and would keep this
+// user's program from starting; one made in a folder that another user owns would be theirs.
+std::string private_temporary_folder() {
+  std::string temporary = environment_folder("TMPDIR");
+  if (temporary.empty()) temporary = "/tmp";
+  const uid_t user = ::geteuid();
+  const std::string folder = temporary + "/vtpad-" + std::to_string(user);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) refuse(errno, folder);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) refuse(errno, folder);
+  if (!S_ISDIR(info.st_mode) || info.st_uid != user) refuse(EPERM, folder);
+  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) refuse(errno, folder);
+  return folder;
+}
+
+}  // namespace
+
 std::string runtime_directory() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  const std::string folder = environment_folder("XDG_RUNTIME_DIR");
+  return folder.empty() ? private_temporary_folder() : folder;
 }
 
 std::string to_utf8(const std::wstring& text) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "window_socket.hpp"
 #include "message_queue.hpp"
@@ -147,7 +148,12 @@ HWND FindWindowW(const wchar_t* class_name, const wchar_t*) {
     for (const auto& [id, name] : r.window_classes)
       if (name == class_name) return handle_of(id);
   }
-  const std::string path = socket_path(class_name);
+  std::string path;
+  try {
+    path = socket_path(class_name);
+  } catch (const std::system_error&) {
+    return nullptr;  // no runtime folder of this user: no window of theirs either
+  }
   if (!vtpad_process::window_socket_answers(path)) return nullptr;
   std::lock_guard lock(r.mutex);
   const uintptr_t id = r.next_handle++;

@@ -10,8 +10,9 @@ namespace vtpad_files {
 
 // Writes a new file beside `path` (named after it and this process, so that processes do not
 // clobber each other's half-written copies), syncs it and renames it over `path`. A failure
-// removes the new file and leaves the old one whole. The result carries `mode` (less the
-// umask), not the old file's permissions, since it is a new file.
+// removes the new file and leaves the old one whole. When `path` is a symbolic link, the file
+// it leads to is replaced and the link stays. A file that existed keeps its permissions; a new
+// one gets `mode` (less the umask).
 bool replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode);
 
 }  // namespace vtpad_files

@@ -61,6 +61,11 @@ class PlatformSystemReplaceFile : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  static mode_t mode(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
   std::size_t entries() const {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(folder_)) ++count;
@@ -71,22 +76,53 @@ class PlatformSystemReplaceFile : public ::testing::Test {
   mode_t old_mask_ = 0;
 };
 
-TEST_F(PlatformSystemReplaceFile, NewContentsAndTheGivenModeWithNothingLeftBeside) {
+TEST_F(PlatformSystemReplaceFile, NewContentsWithTheOldModeAndNothingLeftBeside) {
   const auto file = folder_ / "data.txt";
   { std::ofstream(file) << "old contents that are longer"; }
-  ::chmod(file.c_str(), 0644);
+  ::chmod(file.c_str(), 0640);
   ASSERT_TRUE(vtpad_files::replace_file(file, "new", 0600));
   EXPECT_EQ(contents(file), "new");
-  struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(mode(file), 0640u) << "the user's own choice of permissions stays";
   EXPECT_EQ(entries(), 1u);
 
   const auto created = folder_ / "created.pem";
-  ASSERT_TRUE(vtpad_files::replace_file(created, "", 0644));
+  ASSERT_TRUE(vtpad_files::replace_file(created, "", 0666));
   EXPECT_EQ(contents(created), "");
-  ASSERT_EQ(::stat(created.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(mode(created), 0644u) << "a new file gets the given mode less the umask";
+}
+
+TEST_F(PlatformSystemReplaceFile, SymbolicLinksStayAndTheFileTheyLeadToIsReplaced) {
+  std::filesystem::create_directories(folder_ / "kept" / "deeper");
+  const auto target = folder_ / "kept" / "deeper" / "data.txt";
+  { std::ofstream(target) << "old"; }
+  ::chmod(target.c_str(), 0604);
+  const struct {
+    const char* name;
+    std::filesystem::path leads_to;
+  } links[] = {
+      {"absolute", target},
+      {"relative", "kept/deeper/data.txt"},
+      {"chained", "relative"},
+  };
+  for (const auto& link : links) std::filesystem::create_symlink(link.leads_to, folder_ / link.name);
+  for (const auto& link : links) {
+    const std::string text = std::string("through ") + link.name;
+    ASSERT_TRUE(vtpad_files::replace_file(folder_ / link.name, text, 0600)) << link.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / link.name)) << link.name;
+    EXPECT_EQ(contents(target), text) << link.name;
+    EXPECT_EQ(mode(target), 0604u) << link.name;
+  }
+  EXPECT_EQ(entries(), 4u) << "no temporary left beside the links";
+
+  // A link to a file that does not exist yet makes that file, as writing through it would.
+  std::filesystem::create_symlink("kept/made.txt", folder_ / "dangling");
+  ASSERT_TRUE(vtpad_files::replace_file(folder_ / "dangling", "made", 0600));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "dangling"));
+  EXPECT_EQ(contents(folder_ / "kept" / "made.txt"), "made");
+
+  std::filesystem::create_symlink("loop", folder_ / "loop");
+  EXPECT_FALSE(vtpad_files::replace_file(folder_ / "loop", "x", 0600));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "loop"));
 }
 
 TEST_F(PlatformSystemReplaceFile, FailuresLeaveWhatWasThereAndNoTemporary) {
