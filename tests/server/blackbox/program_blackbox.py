@@ -282,7 +282,7 @@ class RuntimeFolder(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(first.private)), sorted([LOCK_FILE, WINDOW_SOCKET]))
             second.start(wait=False)
             self.assertEqual(second.wait(), 0)
-            self.assertEqual(second.stderr(), "Server: Only One Running Instance is allowed\n")
+            self.assertEqual(second.server_stderr(), "Server: Only One Running Instance is allowed\n")
             send_close_request(first)
             self.assertEqual(first.wait(), 0)
             self.assertEqual(os.listdir(first.private), [LOCK_FILE])

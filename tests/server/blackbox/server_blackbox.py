@@ -102,6 +102,11 @@ class Server:
         with open(self.err.name) as f:
             return f.read()
 
+    def server_stderr(self):
+        # The simulated driver may say why it leaves another instance's control socket alone;
+        # what the server itself wrote is the rest.
+        return "".join(line for line in self.stderr().splitlines(True) if not line.startswith("vtpadsim: "))
+
     def wait(self, timeout=START_TIMEOUT):
         return self.process.wait(timeout=timeout)
 
@@ -630,9 +635,7 @@ class Program(unittest.TestCase):
         try:
             second.start(wait=False)
             self.assertEqual(second.wait(), 0)
-            # The simulated driver says why it leaves the first instance's control socket alone.
-            server_lines = [line for line in second.stderr().splitlines(True) if not line.startswith("vtpadsim: ")]
-            self.assertEqual("".join(server_lines), "Server: Only One Running Instance is allowed\n")
+            self.assertEqual(second.server_stderr(), "Server: Only One Running Instance is allowed\n")
             self.assertIsNone(first.process.poll())
         finally:
             second.stop()
