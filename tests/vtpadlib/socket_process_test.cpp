@@ -23,6 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
 std::string test_path(const std::string& name) {
   return std::string(VTPADSIM_TEST_SOCKET_DIR) + "/" + name + "_" + std::to_string(::getpid());
 }
@@ -135,6 +141,9 @@ const char* unknown_command = R"({"cmd":"fly"})";
 const char* unknown_command_answer = R"({"ok":false,"error":"unknown command \"fly\""})";
 
 TEST(vtpadlib_socket_process, serving_goes_on_after_the_process_ran_out_of_descriptors) {
+  // UBSan checks a virtual call it meets for the first time through a pipe of its own; with no
+  // descriptor left it reports a sound call as undefined.
+  if (sanitized) GTEST_SKIP() << "the sanitizers' own checks need descriptors and misreport without them";
   const std::string path = test_path("vtpadsim_fd.sock");
   host_process host(path, "32");
   ASSERT_TRUE(host.ready()) << host.standard_error();

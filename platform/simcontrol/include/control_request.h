@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "json_input.h"
+
 namespace simcontrol {
 
 using nlohmann::json;
@@ -25,8 +27,6 @@ void only_keys(const json& request, std::initializer_list<const char*> allowed);
 const json& field(const json& request, const std::string& name);
 double number(const json& value, const std::string& name);
 int32_t whole_number(const json& value, const std::string& name);
-// "a number", "a text", "an object", ... for messages that say what was found.
-std::string kind_name(const json& value);
 
 // The answer lines.
 std::string ok_reply();

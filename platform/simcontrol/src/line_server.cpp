@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <utility>  // before Asio, whose C++20 parts use std::exchange
 
 #include <boost/asio.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -16,9 +18,6 @@ namespace simcontrol {
 namespace {
 
 using boost::asio::local::stream_protocol;
-
-// After running out of file descriptors, accepting again at once would only fail again.
-constexpr auto descriptor_pause = std::chrono::milliseconds(50);
 
 class connection : public std::enable_shared_from_this<connection> {
  public:
@@ -50,24 +49,64 @@ class connection : public std::enable_shared_from_this<connection> {
   std::string reply_;
 };
 
-// The file at the path, if any: only a socket may be replaced.
-void clear_path(const std::string& path) {
+// Whether a process still accepts on the socket at the path.
+bool served(const std::string& path) {
+  boost::asio::io_context probe_io;
+  stream_protocol::socket probe(probe_io);
+  boost::system::error_code error;
+  probe.connect(stream_protocol::endpoint(path), error);
+  if (!error) return true;
+  if (error != boost::asio::error::connection_refused)
+    throw std::runtime_error("the socket there cannot be examined: " + error.message());
+  return false;
+}
+
+// The path is free, or holds a socket that may be replaced. Anything else belongs to someone
+// else and is left alone; the server then does not start.
+void claim_path(const std::string& path, line_server::served_socket at_path) {
   struct stat found {};
-  if (::lstat(path.c_str(), &found) != 0) return;
-  if (!S_ISSOCK(found.st_mode)) throw std::runtime_error("the path holds something other than a socket");
+  if (::lstat(path.c_str(), &found) != 0) {
+    if (errno == ENOENT) return;
+    throw std::runtime_error(std::string("the path cannot be examined: ") + std::strerror(errno));
+  }
+  if (!S_ISSOCK(found.st_mode)) throw std::runtime_error("the path holds something that is no socket; it is left as it is");
+  if (at_path == line_server::served_socket::leave && served(path))
+    throw std::runtime_error("another process serves a socket there");
   ::unlink(path.c_str());
 }
+
+struct file_identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::optional<file_identity> socket_at(const std::string& path) {
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0 || !S_ISSOCK(found.st_mode)) return std::nullopt;
+  return file_identity{found.st_dev, found.st_ino};
+}
+
+// Accepting fails while the process has no file descriptor to spare; the client waits in the
+// backlog until one is free again.
+bool out_of_descriptors(const boost::system::error_code& error) {
+  return error == boost::system::errc::too_many_files_open ||
+         error == boost::system::errc::too_many_files_open_in_system || error == boost::asio::error::no_buffer_space ||
+         error == boost::asio::error::no_memory;
+}
+
+// Accepting again at once would only fail again.
+constexpr std::chrono::milliseconds wait_for_descriptors{50};
 
 }  // namespace
 
 struct line_server::impl {
-  impl(const std::string& socket_path, handler handle) : path(socket_path), answer(std::move(handle)), acceptor(io), pause(io) {
-    clear_path(path);
+  impl(const std::string& socket_path, handler handle, served_socket at_path)
+      : path(socket_path), answer(std::move(handle)), acceptor(io), retry_timer(io) {
+    claim_path(path, at_path);
     const stream_protocol::endpoint endpoint(path);
     acceptor.open(endpoint.protocol());
     acceptor.bind(endpoint);
-    struct stat made {};
-    if (::lstat(path.c_str(), &made) == 0) identity = {made.st_dev, made.st_ino};
+    created = socket_at(path);
     acceptor.listen();
     accept();
     thread = std::thread([this] {
@@ -82,9 +121,14 @@ struct line_server::impl {
   ~impl() {
     io.stop();
     if (thread.joinable()) thread.join();
-    struct stat now {};
-    if (::lstat(path.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) && std::pair{now.st_dev, now.st_ino} == identity)
-      ::unlink(path.c_str());
+    remove_own_socket();
+  }
+
+  // Only the socket this server made: the path may have been taken over by a file or a socket
+  // of someone else since.
+  void remove_own_socket() const {
+    const auto now = socket_at(path);
+    if (created && now && now->device == created->device && now->inode == created->inode) ::unlink(path.c_str());
   }
 
   void accept() {
@@ -92,28 +136,29 @@ struct line_server::impl {
       if (error == boost::asio::error::operation_aborted) return;
       if (!error) {
         std::make_shared<connection>(answer, std::move(socket))->start();
-        accept();
+      } else if (out_of_descriptors(error)) {
+        retry_timer.expires_after(wait_for_descriptors);
+        retry_timer.async_wait([this](boost::system::error_code wait_error) {
+          if (!wait_error) accept();
+        });
         return;
       }
-      // A failed accept (no descriptor left, a client gone before it was taken) ends only
-      // that attempt.
-      const bool out_of_descriptors = error.value() == EMFILE || error.value() == ENFILE;
-      if (!out_of_descriptors) return accept();
-      pause.expires_after(descriptor_pause);
-      pause.async_wait([this](boost::system::error_code) { accept(); });
+      // A client that gave up before it was accepted costs nothing; the next one is served.
+      accept();
     });
   }
 
   std::string path;
   handler answer;
-  std::pair<dev_t, ino_t> identity{};
+  std::optional<file_identity> created;
   boost::asio::io_context io;
   stream_protocol::acceptor acceptor;
-  boost::asio::steady_timer pause;
+  boost::asio::steady_timer retry_timer;
   std::thread thread;
 };
 
-line_server::line_server(const std::string& path, handler answer) : impl_(std::make_unique<impl>(path, std::move(answer))) {}
+line_server::line_server(const std::string& path, handler answer, served_socket at_path)
+    : impl_(std::make_unique<impl>(path, std::move(answer), at_path)) {}
 
 line_server::~line_server() = default;
 

@@ -1,49 +1,19 @@
 #include "control_commands.h"
 
-#include <cmath>
-#include <set>
-#include <stdexcept>
-
-#include "error_codes.h"
-#include "json_input.h"
+#include "control_request.h"
 #include "simulator.h"
 
 namespace vtpadsim {
 
 namespace {
 
-using nlohmann::json;
-
-class bad_request : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-void only_keys(const json& request, std::initializer_list<const char*> allowed) {
-  const std::set<std::string> known(allowed.begin(), allowed.end());
-  for (const auto& [key, value] : request.items()) {
-    if (known.count(key) == 0) throw bad_request("unknown field \"" + key + "\"");
-  }
-}
-
-const json& field(const json& request, const std::string& name) {
-  const auto found = request.find(name);
-  if (found == request.end()) throw bad_request("missing field \"" + name + "\"");
-  return *found;
-}
-
-double number(const json& value, const std::string& name) {
-  if (!value.is_number()) throw bad_request("\"" + name + "\" must be a number, not " + kind_name(value));
-  return value.get<double>();
-}
-
-int32_t whole_number(const json& value, const std::string& name) {
-  const double whole = number(value, name);
-  if (whole != std::floor(whole) || whole < -2147483648.0 || whole > 2147483647.0) {
-    throw bad_request("\"" + name + "\" must be a whole number");
-  }
-  return static_cast<int32_t>(whole);
-}
+using simcontrol::bad_request;
+using simcontrol::field;
+using simcontrol::json;
+using simcontrol::kind_name;
+using simcontrol::number;
+using simcontrol::only_keys;
+using simcontrol::whole_number;
 
 std::vector<pen_sample> read_points(const json& points) {
   if (!points.is_array() || points.empty()) throw bad_request("\"points\" must be a non-empty array");
@@ -64,10 +34,7 @@ std::string file_name(const json& file) {
 }
 
 void execute(simulator& sim, const json& request) {
-  if (!request.is_object()) throw bad_request("a JSON object is expected, not " + kind_name(request));
-  const json& command_node = field(request, "cmd");
-  if (!command_node.is_string()) throw bad_request("\"cmd\" must be a text, not " + kind_name(command_node));
-  const auto& command = command_node.get_ref<const std::string&>();
+  const std::string command = simcontrol::command_of(request);
   if (command == "pen") {
     only_keys(request, {"cmd", "points"});
     sim.pen(read_points(field(request, "points")));
@@ -87,26 +54,15 @@ void execute(simulator& sim, const json& request) {
   }
 }
 
-std::string refusal(const std::string& reason) {
-  // Bytes that are no UTF-8 (from a file name, say) are replaced, so the line stays JSON.
-  return R"({"ok":false,"error":)" + json(reason).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
-}
-
 }  // namespace
 
 std::string handle_control_line(simulator& sim, const std::string& line) {
   try {
-    json request;
-    try {
-      request = parse_json(line);
-    } catch (const std::runtime_error& e) {
-      throw bad_request(std::string("no JSON: ") + e.what());
-    }
-    execute(sim, request);
-    return R"({"ok":true})";
+    execute(sim, simcontrol::parse_request(line));
+    return simcontrol::ok_reply();
   } catch (const std::exception& e) {
     // The library's own errors carry the reason it found; the code's general text would hide it.
-    return refusal(e.what());
+    return simcontrol::error_reply(e.what());
   }
 }
 

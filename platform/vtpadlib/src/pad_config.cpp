@@ -21,6 +21,8 @@ namespace vtpadsim {
 namespace {
 
 using nlohmann::json;
+using simcontrol::kind_name;
+using simcontrol::parse_json;
 
 constexpr std::size_t max_text_units = 15;  // the callers' 16-unit buffers hold 15 and the zero
 constexpr std::size_t max_ip_units = 31;

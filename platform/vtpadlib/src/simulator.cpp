@@ -10,10 +10,11 @@
 
 #include "auto_signer.h"
 #include "stderr_report.h"
-#include "control_socket.h"
+#include "control_commands.h"
 #include "error_codes.h"
 #include "image_files.h"
 #include "instrumentation.h"
+#include "line_server.h"
 #include "pad_config.h"
 #include "utf16.h"
 
@@ -52,7 +53,9 @@ void simulator::start_control_socket() {
   const char* path = std::getenv("VTPADSIM_CONTROL");
   if (path == nullptr || *path == '\0' || control_socket_) return;
   try {
-    control_socket_ = std::make_unique<control_socket>(*this, path);
+    control_socket_ = std::make_unique<simcontrol::line_server>(
+        path, [this](const std::string& line) { return handle_control_line(*this, line); },
+        simcontrol::line_server::served_socket::leave);
   } catch (const std::exception& e) {
     report_to_stderr(std::string("vtpadsim: control socket ") + path + " cannot be opened: " + e.what() + "\n");
   }

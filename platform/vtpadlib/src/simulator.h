@@ -18,10 +18,13 @@
 #include "rsa_state.h"
 #include "virtual_pad.h"
 
+namespace simcontrol {
+class line_server;
+}
+
 namespace vtpadsim {
 
 class auto_signer;
-class control_socket;
 
 struct pen_sample {
   double x;  // display pixels
@@ -85,7 +88,7 @@ class simulator {
   std::atomic<bool> auto_sign_{false};
   event_dispatcher dispatcher_;
   std::unique_ptr<auto_signer> auto_signer_;
-  std::unique_ptr<control_socket> control_socket_;
+  std::unique_ptr<simcontrol::line_server> control_socket_;
 };
 
 }  // namespace vtpadsim

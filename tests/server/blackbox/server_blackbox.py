@@ -28,6 +28,17 @@ ARGS = None
 START_TIMEOUT = 20
 
 
+def run_tests(*paths):
+    """Reads the paths the tests need (options such as "--binary") into ARGS, then runs the
+    tests of the script that was started, as the rest of the command line selects them."""
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for path in paths:
+        parser.add_argument(path, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -687,8 +698,4 @@ class Program(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--scripts", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    run_tests("--binary", "--scripts")

@@ -7,7 +7,6 @@ its own, a pad configuration that lists no pad, one simulated tablet (product 16
 display over a 9600 x 7200 sensor) and the tablet's control socket. The probe registers the
 signature library in the server's registry and reads SignData back through that library.
 """
-import argparse
 import asyncio
 import base64
 import io
@@ -26,7 +25,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import server_blackbox  # noqa: E402  (the server's own black-box helpers)
 from server_blackbox import pad_control, request  # noqa: E402
 
-ARGS = None
 DISPLAY = (640, 480)
 SENSOR = (9600, 7200)
 OK_BUTTON = (100, 445)  # the left of the three buttons along the bottom of the signing screen
@@ -43,13 +41,13 @@ class Server(server_blackbox.Server):
             f.write('{"pads": []}')
         self.env.pop("VTPADSIM_CONTROL", None)
         self.env.update(VTPADSIM_CONFIG=config, WGSSSIM_TABLETS="161", WGSSSIM_CONTROL=self.control)
-        subprocess.run([ARGS.probe, "register"], env=self.env, check=True)
+        subprocess.run([server_blackbox.ARGS.probe, "register"], env=self.env, check=True)
 
     def import_sign_data(self, data):
         path = os.path.join(self.root, "signdata.bin")
         with open(path, "wb") as f:
             f.write(data)
-        probe = subprocess.run([ARGS.probe, "import", path], env=self.env, capture_output=True, text=True)
+        probe = subprocess.run([server_blackbox.ARGS.probe, "import", path], env=self.env, capture_output=True, text=True)
         assert probe.returncode == 0, "the signature library refused the SignData: " + probe.stderr
         return json.loads(probe.stdout)
 
@@ -277,9 +275,4 @@ class Disconnection(WacomCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--probe", required=True)
-    ARGS, rest = parser.parse_known_args()
-    server_blackbox.ARGS = ARGS
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    server_blackbox.run_tests("--binary", "--probe")

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace vtpadsim {
+namespace simcontrol {
 
 nlohmann::json parse_json(const std::string& text) {
   using event = nlohmann::json::parse_event_t;
@@ -40,4 +40,4 @@ std::string kind_name(const nlohmann::json& value) {
   }
 }
 
-}  // namespace vtpadsim
+}  // namespace simcontrol
