@@ -13,13 +13,10 @@ class line_server {
   using handler = std::function<std::string(const std::string& line)>;
   static constexpr std::size_t max_line = 4u << 20;
 
-  // What becomes of a socket at the path that another process still serves. A socket nobody
-  // serves any more (left behind by a process that was killed) is replaced either way.
-  enum class served_socket { replace, leave };
-
-  // Throws when the socket cannot be made, or when the path holds anything but a socket (or a
-  // served one that is to be left): that file is left alone.
-  line_server(const std::string& path, handler answer, served_socket at_path);
+  // Throws when the socket cannot be made, or when the path holds anything but a socket or a
+  // socket that another process still serves: that file is left alone. A socket nobody serves
+  // any more (left behind by a process that was killed) is replaced.
+  line_server(const std::string& path, handler answer);
   // Removes the socket file only while it is still the one this server made.
   ~line_server();
   line_server(const line_server&) = delete;

@@ -61,16 +61,16 @@ bool served(const std::string& path) {
   return false;
 }
 
-// The path is free, or holds a socket that may be replaced. Anything else belongs to someone
+// The path is free, or holds a socket that nobody serves. Anything else belongs to someone
 // else and is left alone; the server then does not start.
-void claim_path(const std::string& path, line_server::served_socket at_path) {
+void claim_path(const std::string& path) {
   struct stat found {};
   if (::lstat(path.c_str(), &found) != 0) {
     if (errno == ENOENT) return;
     throw std::runtime_error(std::string("the path cannot be examined: ") + std::strerror(errno));
   }
   if (!S_ISSOCK(found.st_mode)) throw std::runtime_error("the path holds something that is no socket; it is left as it is");
-  if (at_path == line_server::served_socket::leave && served(path))
+  if (served(path))
     throw std::runtime_error("another process serves a socket there");
   ::unlink(path.c_str());
 }
@@ -100,9 +100,9 @@ constexpr std::chrono::milliseconds wait_for_descriptors{50};
 }  // namespace
 
 struct line_server::impl {
-  impl(const std::string& socket_path, handler handle, served_socket at_path)
+  impl(const std::string& socket_path, handler handle)
       : path(socket_path), answer(std::move(handle)), acceptor(io), retry_timer(io) {
-    claim_path(path, at_path);
+    claim_path(path);
     const stream_protocol::endpoint endpoint(path);
     acceptor.open(endpoint.protocol());
     acceptor.bind(endpoint);
@@ -157,8 +157,8 @@ struct line_server::impl {
   std::thread thread;
 };
 
-line_server::line_server(const std::string& path, handler answer, served_socket at_path)
-    : impl_(std::make_unique<impl>(path, std::move(answer), at_path)) {}
+line_server::line_server(const std::string& path, handler answer)
+    : impl_(std::make_unique<impl>(path, std::move(answer))) {}
 
 line_server::~line_server() = default;
 

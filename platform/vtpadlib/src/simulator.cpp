@@ -54,8 +54,7 @@ void simulator::start_control_socket() {
   if (path == nullptr || *path == '\0' || control_socket_) return;
   try {
     control_socket_ = std::make_unique<simcontrol::line_server>(
-        path, [this](const std::string& line) { return handle_control_line(*this, line); },
-        simcontrol::line_server::served_socket::leave);
+        path, [this](const std::string& line) { return handle_control_line(*this, line); });
   } catch (const std::exception& e) {
     report_to_stderr(std::string("vtpadsim: control socket ") + path + " cannot be opened: " + e.what() + "\n");
   }

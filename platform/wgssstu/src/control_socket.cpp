@@ -152,7 +152,7 @@ __attribute__((constructor)) void open_control_socket_when_asked() {
   if (path == nullptr || *path == '\0') return;
   try {
     simulator::instance();
-    control_socket = new simcontrol::line_server(path, answer, simcontrol::line_server::served_socket::replace);
+    control_socket = new simcontrol::line_server(path, answer);
     std::atexit(close_control_socket);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "wgsssim: control socket %s cannot be opened: %s\n", path, e.what());
