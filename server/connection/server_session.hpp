@@ -38,7 +38,7 @@ class server_session : public session, public server_interface, private frame_pu
   // Frames waiting for a slow client beyond this are refused with an error.
   static constexpr std::size_t max_pending_write_size = 64u << 20;
 
-  server_session(boost::asio::ssl::context& context, session** session_with_opened_device,
+  server_session(boost::asio::ssl::context& context, opened_device_slot* session_with_opened_device,
                  boost::asio::io_context& io_context, const bool* use_tls, connection_list* connections,
                  HINSTANCE* module_handle_holder);
   ~server_session() override;

@@ -41,7 +41,7 @@ class server : private boost::noncopyable {
   boost::asio::ip::tcp::acceptor acceptor_;
   connection_list connections_;
   HINSTANCE module_handle_holder_ = nullptr;
-  session* session_with_opened_device_ = nullptr;
+  opened_device_slot session_with_opened_device_{nullptr};
   bool stopped_ = false;
   bool use_tls_ = false;
 };

@@ -75,7 +75,7 @@ class test_session : public vt::session {
 struct pad_host {
   recording_server server;
   HINSTANCE module = nullptr;
-  vt::session* slot = nullptr;
+  vt::opened_device_slot slot{nullptr};
   std::unique_ptr<test_session> session = std::make_unique<test_session>(&server, &module, &slot);
 
   // A fresh session; the old one closes its pad first.
