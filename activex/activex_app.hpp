@@ -12,7 +12,7 @@
 class CVTPadActiveXApp {
  public:
   // The process-wide slot every control passes to its session.
-  websocket::applications::vtpadserver::session* session_with_opened_device_ = nullptr;
+  websocket::applications::vtpadserver::opened_device_slot session_with_opened_device_{nullptr};
 
   // An address inside the library, which names it as a module handle does.
   HINSTANCE instance_handle() const;

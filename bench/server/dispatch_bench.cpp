@@ -23,7 +23,7 @@ struct counting_writer : vt::server_interface {
 int main() {
   counting_writer writer;
   HINSTANCE module = nullptr;
-  vt::session* slot = nullptr;
+  vt::opened_device_slot slot{nullptr};
   vt::session session(&writer, &module, &slot);
   vt::dataframe frame;
   const std::string text = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_GET_INTERFACE_VERSION"})";

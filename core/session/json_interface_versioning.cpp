@@ -25,7 +25,18 @@ json_interface_versioning::json_interface_versioning()
                  {3, 1, 0, 0},
                  {3, 1, 0, 0}}} {}
 
+interface_version json_interface_versioning::operator[](entry e) const {
+  std::lock_guard lock(mutex_);
+  return versions_[e];
+}
+
+void json_interface_versioning::set(entry e, const interface_version& version) {
+  std::lock_guard lock(mutex_);
+  versions_[e] = version;
+}
+
 bool json_interface_versioning::version_less(entry required, entry current_entry) const {
+  std::lock_guard lock(mutex_);
   // std::array compares lexicographically, which is the part-by-part rule.
   return versions_[current_entry] < versions_[required];
 }
@@ -35,7 +46,9 @@ int32_t json_interface_versioning::parse_interface_version(entry e, const tstrin
     std::vector<tstring> parts;
     boost::algorithm::split(parts, text, [](wchar_t c) { return c == L'.'; });
     if (parts.size() != 4) return 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) versions_[e][i] = utilities::parse_dword(parts[i]);
+    interface_version parsed{};
+    for (std::size_t i = 0; i < parts.size(); ++i) parsed[i] = utilities::parse_dword(parts[i]);
+    set(e, parsed);
     return 0;
   } catch (const std::exception& ex) {
     utilities::trace(L"EXCEPTION: in parse_interface_version(), what: " + utilities::from_utf8(ex.what()));
@@ -44,7 +57,7 @@ int32_t json_interface_versioning::parse_interface_version(entry e, const tstrin
 }
 
 tstring json_interface_versioning::to_text(entry e) const {
-  const interface_version& v = versions_[e];
+  const interface_version v = (*this)[e];
   tstring text;
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (i > 0) text += L'.';

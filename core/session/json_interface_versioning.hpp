@@ -1,10 +1,13 @@
 // The protocol versions that gate commands, parameters, reply keys and events,
-// with the one version a session currently speaks.
+// with the one version a session currently speaks. Requests change the current version
+// on their thread while pad events read it on the driver's, so every access holds a lock
+// of its own that is taken last and never held while anything else is locked.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "protocol/tstring.hpp"
 
@@ -33,22 +36,24 @@ class json_interface_versioning {
   json_interface_versioning();
   virtual ~json_interface_versioning() = default;
 
-  interface_version& operator[](entry e) { return versions_[e]; }
-  const interface_version& operator[](entry e) const { return versions_[e]; }
+  interface_version operator[](entry e) const;
+  void set(entry e, const interface_version& version);
 
   // True when the version of `current_entry` is below that of `required`.
   bool version_less(entry required, entry current_entry) const;
   // True when the session's current version is below `required`: the gated feature is unavailable.
   bool below(entry required) const { return version_less(required, current); }
 
-  // Splits at every '.'; exactly four parts replace the entry (a part that is no
-  // number becomes 0), any other count keeps it. 0, or -3 when the conversion threw.
+  // Splits at every '.'; exactly four parts replace the entry at once (a part that is no
+  // number becomes 0), any other count keeps it. 0, or -3 when the conversion threw,
+  // which keeps the entry as well.
   int32_t parse_interface_version(entry e, const tstring& text);
 
   // "a.b.c.d" in decimal.
   tstring to_text(entry e) const;
 
  private:
+  mutable std::mutex mutex_;
   std::array<interface_version, entry_count> versions_;
 };
 

@@ -3,8 +3,10 @@
 namespace websocket::applications::vtpadserver {
 
 pad_event_gate& pad_event_gate::process() {
-  static pad_event_gate gate;
-  return gate;
+  // The driver's threads are not the process's to join: one may still be passing through
+  // the gate while the program's statics are destroyed, so the gate is never destroyed.
+  static pad_event_gate* const gate = new pad_event_gate;
+  return *gate;
 }
 
 bool pad_event_gate::running_elsewhere() const {

@@ -18,7 +18,7 @@ using namespace tokens;
 using entry = json_interface_versioning::entry;
 
 session::session(server_interface* server_interface, HINSTANCE* module_handle_holder,
-                 session** session_with_opened_device)
+                 opened_device_slot* session_with_opened_device)
     : trace_label_(L"\t" + utilities::to_tstring(reinterpret_cast<std::uintptr_t>(this))),
       server_interface_(server_interface),
       module_handle_holder_(module_handle_holder),
@@ -88,8 +88,8 @@ void session::dispatch(const dataframe& frame) {
   }
   if (request.empty()) return;
 
-  const bool blocked = session_with_opened_device_ != nullptr && *session_with_opened_device_ != nullptr &&
-                       *session_with_opened_device_ != this;
+  const session* holder = session_with_opened_device_ != nullptr ? session_with_opened_device_->load() : nullptr;
+  const bool blocked = holder != nullptr && holder != this;
   if (blocked) utilities::trace(L"WARNING: session_with_opened_device_ != (ULONG_PTR)this" + trace_label_);
 
   const tstring& cmd = utilities::text_at(request, TOKEN_CMD);

@@ -2,6 +2,7 @@
 // the lock that guards its writes and the removal of its pad.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -23,13 +24,18 @@
 
 namespace websocket::applications::vtpadserver {
 
+class session;
+// The host's process-wide slot naming the session that holds the pad. A pad event on the
+// driver's thread clears it while requests of other sessions read it on theirs.
+using opened_device_slot = std::atomic<session*>;
+
 class session : public boost::enable_shared_from_this<session>, private boost::noncopyable {
  public:
   // `module_handle_holder` names the module whose file version the session reports
   // (a null handle: the program itself); `session_with_opened_device` is the host's
   // process-wide slot naming the session that holds the pad.
   session(server_interface* server_interface, HINSTANCE* module_handle_holder,
-          session** session_with_opened_device);
+          opened_device_slot* session_with_opened_device);
   virtual ~session();
 
   // API-mode requests (every command containing "TOKEN_CMD_API_"), TOKEN_TYPE check included.
@@ -70,7 +76,7 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   json_interface_versioning& versioning() { return versioning_; }
   boost::mutex& mutex() { return mutex_; }
   pad* current_pad() const { return pad_; }
-  session** pad_holder_slot() const { return session_with_opened_device_; }
+  opened_device_slot* pad_holder_slot() const { return session_with_opened_device_; }
 
   // --- Pad requests: bodies in session_pad_requests.cpp ---------------------
   // Each writes its own response.
@@ -100,7 +106,7 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   json_interface_versioning versioning_;
   std::vector<pad_info> pad_infos_;
   tstring com_port_;
-  session** session_with_opened_device_;
+  opened_device_slot* session_with_opened_device_;
 
  private:
   class request_scope;

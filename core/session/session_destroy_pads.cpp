@@ -30,7 +30,7 @@ void session::destroy_pads(int32_t index) {
   reset_pad_event_data();
   delete pad_;
   pad_ = nullptr;
-  if (session_with_opened_device_ != nullptr) *session_with_opened_device_ = nullptr;
+  if (session_with_opened_device_ != nullptr) session_with_opened_device_->store(nullptr);
 }
 
 }  // namespace websocket::applications::vtpadserver

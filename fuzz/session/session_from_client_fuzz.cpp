@@ -26,7 +26,7 @@ class discarding_server : public vt::server_interface {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static discarding_server server;
   static HINSTANCE module = nullptr;
-  vt::session* slot = nullptr;
+  vt::opened_device_slot slot{nullptr};
   vt::session session(&server, &module, &slot);
   // The first message may change the interface version, so that later gates are exercised too.
   vt::dataframe frame;

@@ -50,7 +50,7 @@ void release_if_large(std::vector<uint8_t>& buffer) {
 
 }  // namespace
 
-server_session::server_session(boost::asio::ssl::context& context, session** session_with_opened_device,
+server_session::server_session(boost::asio::ssl::context& context, opened_device_slot* session_with_opened_device,
                                boost::asio::io_context& io_context, const bool* use_tls,
                                connection_list* connections, HINSTANCE* module_handle_holder)
     : session(this, module_handle_holder, session_with_opened_device),

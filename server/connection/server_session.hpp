@@ -46,7 +46,7 @@ class server_session : public session, public server_interface, private frame_pu
   // How long such a client has to take what was queued before it, and the close frame.
   static constexpr std::chrono::seconds slow_reader_time_limit{10};
 
-  server_session(boost::asio::ssl::context& context, session** session_with_opened_device,
+  server_session(boost::asio::ssl::context& context, opened_device_slot* session_with_opened_device,
                  boost::asio::io_context& io_context, const bool* use_tls, connection_list* connections,
                  HINSTANCE* module_handle_holder);
   ~server_session() override;

@@ -61,7 +61,7 @@ class server : private boost::noncopyable {
   connection_list connections_;
   std::size_t max_connections_;
   HINSTANCE module_handle_holder_ = nullptr;
-  session* session_with_opened_device_ = nullptr;
+  opened_device_slot session_with_opened_device_{nullptr};
   bool stopped_ = false;
   bool use_tls_ = false;
 };

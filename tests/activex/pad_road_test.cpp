@@ -98,7 +98,7 @@ TEST_F(ActiveXPadRoad, ControlGoesWhilePenPointsFlow) {
   const std::size_t delivered = handler->received.size();
   page.run([] {});
   EXPECT_EQ(handler->received.size(), delivered);
-  EXPECT_EQ(theApp.session_with_opened_device_, nullptr);
+  EXPECT_EQ(theApp.session_with_opened_device_.load(), nullptr);
 }
 
 // Pages of two controls send at once; every request of each is answered to its own page.

@@ -122,7 +122,7 @@ TEST_F(ApiModeDevice, OpenBuildsAnApiPadThatCloseRemoves) {
   ASSERT_EQ(code(ask("TOKEN_CMD_API_DEVICE_OPEN", param("INDEX", "0"))), 0);
   auto* opened = dynamic_cast<vt::apipad*>(host.session->current_pad());
   ASSERT_NE(opened, nullptr);
-  EXPECT_EQ(host.slot, host.session.get());
+  EXPECT_EQ(host.slot.load(), host.session.get());
   EXPECT_TRUE(vt::writing_to_client_allowed);
 
   // Opening again keeps the pad.
@@ -134,7 +134,7 @@ TEST_F(ApiModeDevice, OpenBuildsAnApiPadThatCloseRemoves) {
   EXPECT_EQ(code(closed), 0);
   EXPECT_EQ(keys(closed), bare_reply);
   EXPECT_EQ(host.session->current_pad(), nullptr);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
   EXPECT_FALSE(vt::writing_to_client_allowed);
   // The request's close, then one by each of the three destructors.
   EXPECT_EQ(sim::calls("VTDeviceClose"), 4);
@@ -150,14 +150,14 @@ TEST_F(ApiModeDevice, FailedOpenOrCloseLeavesThingsAsTheyAre) {
   EXPECT_EQ(code(refused), -7);
   EXPECT_EQ(refused.count(TOKEN_PARAM_ERROR_DESCRIPTION), 1u);
   EXPECT_EQ(host.session->current_pad(), nullptr);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
 
   ASSERT_EQ(code(ask("TOKEN_CMD_API_DEVICE_OPEN", param("INDEX", "0"))), 0);
   vt::pad* opened = host.session->current_pad();
   sim::force("VTDeviceClose", -1);
   EXPECT_EQ(code(ask("TOKEN_CMD_API_DEVICE_CLOSE", param("INDEX", "0"))), -1);
   EXPECT_EQ(host.session->current_pad(), opened);
-  EXPECT_EQ(host.slot, host.session.get());
+  EXPECT_EQ(host.slot.load(), host.session.get());
 }
 
 TEST_F(ApiModeDevice, AnotherSessionHoldingThePadIsAnswered6) {

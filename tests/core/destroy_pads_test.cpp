@@ -44,7 +44,7 @@ TEST(CorePadEvents, DestroyPadsWaitsForAnEventRunningElsewhere) {
   event.join();
   closing.join();
   EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
 }
 
 TEST(CorePadEvents, ADisconnectionDuringARequestLeavesTheDeletionToTheRequest) {
@@ -67,7 +67,7 @@ TEST(CorePadEvents, ADisconnectionDuringARequestLeavesTheDeletionToTheRequest) {
   EXPECT_EQ(host.server.count(), 1u);  // the request still got its reply
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(s->current_pad(), nullptr);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
   host.server.clear();
   deliver(*s, request("TOKEN_CMD_SIGNATURE_START"));
   EXPECT_EQ(host.server.last().get<tstring>(L"TOKEN_PARAM_RETURN_CODE"), L"-5");
@@ -109,7 +109,7 @@ TEST(CorePadEvents, ADisconnectionRemovesItsOwnPadFromInsideTheEvent) {
   });
   event.join();
   EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
   EXPECT_EQ(host.server.count(), 1u);
 }
 

@@ -82,7 +82,7 @@ TEST_F(CoreInterfaceVersion, VersionLessComparesPartByPart) {
       {{0, 99, 99, 99}, true}, {{2, 0, 0, 0}, false}, {{1, 0, 1, 4294967295u}, true},
   };
   for (const auto& c : cases) {
-    v[json_interface_versioning::current] = c.current;
+    v.set(json_interface_versioning::current, c.current);
     EXPECT_EQ(v.below(json_interface_versioning::v1_0_2_4), c.below_1_0_2_4);
   }
 }

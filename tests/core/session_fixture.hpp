@@ -56,7 +56,7 @@ class test_session : public vt::session {
 struct session_host {
   recording_server server;
   HINSTANCE module = nullptr;
-  vt::session* slot = nullptr;
+  vt::opened_device_slot slot{nullptr};
 
   std::unique_ptr<test_session> make() { return std::make_unique<test_session>(&server, &module, &slot); }
 };

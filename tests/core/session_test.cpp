@@ -140,10 +140,10 @@ TEST_F(CoreSession, DeletingTheHolderFreesThePadAndTheSlot) {
   int destroyed = 0;
   auto holder = host.make();
   holder->open_fake_pad(&destroyed);
-  EXPECT_EQ(host.slot, holder.get());
+  EXPECT_EQ(host.slot.load(), holder.get());
   holder.reset();
   EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
   deliver(*s, request("TOKEN_CMD_SEARCH_FOR_PADS"));
   EXPECT_EQ(only_reply().get<tstring>(L"TOKEN_PARAM_RETURN_CODE"), L"0");
 }
@@ -152,7 +152,7 @@ TEST_F(CoreSession, DestroyPadsWithoutAPadLeavesTheSlot) {
   auto holder = host.make();
   holder->open_fake_pad();
   s->destroy_pads(0);
-  EXPECT_EQ(host.slot, holder.get());
+  EXPECT_EQ(host.slot.load(), holder.get());
   EXPECT_EQ(host.server.count(), 0u);
 }
 

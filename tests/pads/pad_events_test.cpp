@@ -89,7 +89,7 @@ TEST_F(PadEvents, DisconnectionOfTheOpenPadIsSentAndLeavesTheSessionWithoutPad) 
   EXPECT_EQ(text(event, TOKEN_CMD), TOKEN_CMD_DISCONNECT);
   EXPECT_EQ(text(event, TOKEN_PARAM_PAD_INDEX), L"0");
   EXPECT_EQ(host.session->current_pad(), nullptr);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
   EXPECT_EQ(vt::last_pad_event().pad_, nullptr);
   // The pad is gone: a late event for it reaches nothing.
   deliver(4, {1000, 500, 1, 0}, pad);

@@ -11,6 +11,7 @@
 
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
 #include <boost/property_tree/json_parser.hpp>
+#include <boost/thread/lock_guard.hpp>
 
 #include "VTPadLib.h"
 #include "pads/defaultpad.hpp"
@@ -62,10 +63,15 @@ class test_session : public vt::session {
   using vt::session::session;
   const std::vector<vt::pad_info>& pad_infos() const { return pad_infos_; }
   const tstring& com_port() const { return com_port_; }
-  // Takes the pad as an open does: the session owns it and names itself in the slot.
+  // Takes the pad as an open does: the session owns it and names itself in the slot. An open
+  // runs inside a request, which keeps a pad event from removing the pad meanwhile; outside
+  // one, the session's mutex orders this against a removal that an event already started.
   template <class Pad = vt::defaultpad>
   Pad* adopt(Pad* p) {
-    pad_ = p;
+    {
+      boost::lock_guard<boost::mutex> lock(mutex_);
+      pad_ = p;
+    }
     *session_with_opened_device_ = this;
     return p;
   }
@@ -75,7 +81,7 @@ class test_session : public vt::session {
 struct pad_host {
   recording_server server;
   HINSTANCE module = nullptr;
-  vt::session* slot = nullptr;
+  vt::opened_device_slot slot{nullptr};
   std::unique_ptr<test_session> session = std::make_unique<test_session>(&server, &module, &slot);
 
   // A fresh session; the old one closes its pad first.

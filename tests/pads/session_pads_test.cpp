@@ -140,11 +140,11 @@ TEST_F(SessionPads, RefusedCloseKeepsThePadWithEventsOff) {
   const tptree refused = ask(host, request("TOKEN_CMD_CLOSE_PAD", ",\"TOKEN_PARAM_PAD_INDEX\":\"0\""));
   EXPECT_EQ(code(refused), -9);
   EXPECT_NE(host.session->current_pad(), nullptr);
-  EXPECT_EQ(host.slot, host.session.get());
+  EXPECT_EQ(host.slot.load(), host.session.get());
   EXPECT_FALSE(vt::writing_to_client_allowed);
   EXPECT_EQ(code(ask(host, request("TOKEN_CMD_CLOSE_PAD", ",\"TOKEN_PARAM_PAD_INDEX\":\"0\""))), 0);
   EXPECT_EQ(host.session->current_pad(), nullptr);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
 }
 
 TEST_F(SessionPads, UnpluggedPadIsReportedAndTheSessionHasNoPadAfterwards) {
@@ -158,7 +158,7 @@ TEST_F(SessionPads, UnpluggedPadIsReportedAndTheSessionHasNoPadAfterwards) {
   EXPECT_EQ(host.server.last().get<std::wstring>(TOKEN_CMD), TOKEN_CMD_DISCONNECT);
   EXPECT_EQ(host.server.last().get<std::wstring>(TOKEN_PARAM_PAD_INDEX), L"1");
   EXPECT_EQ(host.session->current_pad(), nullptr);
-  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.slot.load(), nullptr);
   EXPECT_EQ(code(ask(host, request("TOKEN_CMD_SIGNATURE_START"))), -5);
 }
 

@@ -162,7 +162,7 @@ class Selection : public ::testing::Test {
       std::filesystem::temp_directory_path() / ("vtpad-selection-" + std::to_string(::getpid()));
   vtpad_test::recording_server server_;
   HINSTANCE module_ = nullptr;
-  vt::session* slot_ = nullptr;
+  vt::opened_device_slot slot_{nullptr};
   std::unique_ptr<vt::session> session_ = std::make_unique<vt::session>(&server_, &module_, &slot_);
 };
 

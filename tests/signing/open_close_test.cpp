@@ -60,9 +60,9 @@ TEST_F(Signing, OpenAnswersTheKeysOfItsInterfaceVersion) {
       EXPECT_EQ(text(response, TOKEN_PARAM_PAD_DIALOG_HEIGHT), L"424");
       EXPECT_EQ(text(response, TOKEN_PARAM_PAD_DISPLAY_RESOLUTION), L"203.2");
     }
-    EXPECT_EQ(slot_, session_.get());
+    EXPECT_EQ(slot_.load(), session_.get());
     ASSERT_EQ(close(), 0);
-    EXPECT_EQ(slot_, nullptr);
+    EXPECT_EQ(slot_.load(), nullptr);
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(Signing, OpenWithAPadThereKeepsThatPad) {
   EXPECT_EQ(code(again), 0);
   EXPECT_EQ(text(again, TOKEN_PARAM_PAD_DISPLAY_WIDTH), L"640");
   EXPECT_EQ(session_->current_pad(), first);
-  EXPECT_EQ(slot_, session_.get());
+  EXPECT_EQ(slot_.load(), session_.get());
 }
 
 TEST_F(Signing, OpenThatTheDriverRefusesChangesNothing) {
@@ -100,7 +100,7 @@ TEST_F(Signing, OpenThatTheDriverRefusesChangesNothing) {
   vtpadsim_force_result("VTDeviceOpen", -6, 1);
   EXPECT_EQ(open("1"), -6);
   EXPECT_EQ(session_->current_pad(), nullptr);
-  EXPECT_EQ(slot_, nullptr);
+  EXPECT_EQ(slot_.load(), nullptr);
   EXPECT_EQ(session_->com_port(), L"");
 }
 
@@ -114,7 +114,7 @@ TEST_F(Signing, NegativeGeometryIsTheAnswerAndThePadStaysHeld) {
                                                           TOKEN_PARAM_PAD_X_RESOLUTION, TOKEN_PARAM_RETURN_CODE,
                                                           TOKEN_PARAM_ERROR_DESCRIPTION}));
   EXPECT_NE(session_->current_pad(), nullptr);
-  EXPECT_EQ(slot_, session_.get());
+  EXPECT_EQ(slot_.load(), session_.get());
 }
 
 TEST_F(Signing, CloseRemovesTheCallbackBeforeItClosesTheDevice) {
@@ -129,7 +129,7 @@ TEST_F(Signing, CloseRemovesTheCallbackBeforeItClosesTheDevice) {
   EXPECT_EQ(calls[0].name + "(" + calls[0].args + ")", "VTControlSetCallback(null, null)");
   EXPECT_EQ(calls[1].name + "(" + calls[1].args + ")", "VTDeviceClose(0)");
   EXPECT_EQ(session_->current_pad(), nullptr);
-  EXPECT_EQ(slot_, nullptr);
+  EXPECT_EQ(slot_.load(), nullptr);
 }
 
 TEST_F(Signing, CloseThatTheDriverRefusesLeavesThePadHeldWithoutEvents) {
@@ -137,7 +137,7 @@ TEST_F(Signing, CloseThatTheDriverRefusesLeavesThePadHeldWithoutEvents) {
   vtpadsim_force_result("VTDeviceClose", -7, 1);
   EXPECT_EQ(close(), -7);
   EXPECT_NE(session_->current_pad(), nullptr);
-  EXPECT_EQ(slot_, session_.get());
+  EXPECT_EQ(slot_.load(), session_.get());
 
   server_.clear();
   ASSERT_EQ(vtpadsim_press(509 + 24, 4 + 24), 0);  // the OK button

@@ -120,7 +120,7 @@ class Signing : public ::testing::Test {
       std::filesystem::temp_directory_path() / ("vtpad-signing-" + std::to_string(::getpid()));
   vtpad_test::recording_server server_;
   HINSTANCE module_ = nullptr;
-  vt::session* slot_ = nullptr;
+  vt::opened_device_slot slot_{nullptr};
   std::unique_ptr<test_session> session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
 };
 

@@ -68,7 +68,7 @@ class WacomSession : public WacomTest {
       std::filesystem::temp_directory_path() / ("vtpad-wacom-" + std::to_string(::getpid()));
   vtpad_test::recording_server server_;
   HINSTANCE module_ = nullptr;
-  vt::session* slot_ = nullptr;
+  vt::opened_device_slot slot_{nullptr};
   std::unique_ptr<vt::session> session_ = std::make_unique<vt::session>(&server_, &module_, &slot_);
 };
 

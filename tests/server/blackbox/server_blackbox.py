@@ -132,9 +132,24 @@ class Server:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        race_report = self.thread_sanitizer_report()
         shutil.rmtree(self.root, ignore_errors=True)
         if self.runtime.startswith("/tmp/vtpad-run-"):
             shutil.rmtree(self.runtime, ignore_errors=True)
+        # In the thread build a race in the server fails the test that drove it, even one
+        # found while the server shut down.
+        if race_report:
+            raise AssertionError("ThreadSanitizer reported in the server:\n" + race_report)
+
+    def thread_sanitizer_report(self):
+        if getattr(self, "err", None) is None:
+            return ""
+        try:
+            text = self.stderr()
+        except OSError:
+            return ""
+        start = text.find("WARNING: ThreadSanitizer")
+        return text[start:] if start >= 0 else ""
 
     def window_socket(self):
         path = os.path.join(self.runtime, "Vantorel WebSocket Pad Server - WindowClassName.window")
@@ -561,6 +576,47 @@ class Pads(ServerCase):
             async with websockets.connect(self.server.url()) as third:
                 found = await self.ask(third, "TOKEN_CMD_SEARCH_FOR_PADS")
                 self.assertEqual(found["TOKEN_PARAM_RETURN_CODE"], "0")
+        self.run_async(go())
+
+    def test_unplug_while_another_client_pipelines_and_the_holder_switches_its_version(self):
+        """The driver's thread sends pen points and the unplug while the I/O thread switches the
+        holder's interface version and turns a pipelining client away until the pad is gone."""
+        async def go():
+            async with websockets.connect(self.server.url()) as first, \
+                    websockets.connect(self.server.url()) as second:
+                self.assertEqual((await self.ask(first, "TOKEN_CMD_SEARCH_FOR_PADS"))["TOKEN_PARAM_RETURN_CODE"], "0")
+                opened = await self.ask(first, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0")
+                self.assertEqual(opened["TOKEN_PARAM_RETURN_CODE"], "0")
+                started = await self.ask(first, "TOKEN_CMD_SIGNATURE_START")
+                self.assertEqual(started["TOKEN_PARAM_RETURN_CODE"], "0")
+                loop = asyncio.get_running_loop()
+                points = [[100 + i % 300, 150 + i % 80, 400, i] for i in range(400)]
+                pen = loop.run_in_executor(None, pad_control, self.server, {"cmd": "pen", "points": points})
+                for i in range(100):
+                    await first.send(request("TOKEN_CMD_SET_INTERFACE_VERSION",
+                                             TOKEN_PARAM_VERSION=("1.3.0.0", "3.1.0.0")[i % 2]))
+                events = switched = 0
+                while switched < 100 or events < 400:
+                    message = json.loads(await first.recv())
+                    if message.get("TOKEN_CMD") == "TOKEN_CMD_SIGNATURE_POINT":
+                        events += 1
+                    elif message.get("TOKEN_CMD_ORIGIN") == "TOKEN_CMD_SET_INTERFACE_VERSION":
+                        self.assertEqual(message["TOKEN_PARAM_RETURN_CODE"], "0")
+                        switched += 1
+                self.assertEqual((await pen)["ok"], True)
+
+                for _ in range(800):
+                    await second.send(request("TOKEN_CMD_SIGNATURE_CANCEL"))
+                unplug = loop.run_in_executor(None, pad_control, self.server, {"cmd": "disconnect", "index": 0})
+                codes = [json.loads(await second.recv())["TOKEN_PARAM_RETURN_CODE"] for _ in range(800)]
+                self.assertEqual((await unplug)["ok"], True)
+                while json.loads(await first.recv()).get("TOKEN_CMD") != "TOKEN_CMD_DISCONNECT":
+                    pass
+                # Turned away while the pad is held, told there is none once it is gone: never back.
+                self.assertEqual(set(codes) - {"-6", "-5"}, set())
+                self.assertEqual(codes, sorted(codes, key=lambda code: code == "-5"))
+                after = await self.ask(second, "TOKEN_CMD_SIGNATURE_CANCEL")
+                self.assertEqual(after["TOKEN_PARAM_RETURN_CODE"], "-5")
         self.run_async(go())
 
 
