@@ -60,7 +60,7 @@ int main() {
 
   last_answer writer;
   HINSTANCE module = nullptr;
-  vt::session* slot = nullptr;
+  vt::opened_device_slot slot{nullptr};
   vt::session session(&writer, &module, &slot);
   send(session, request("TOKEN_CMD_SET_INTERFACE_VERSION", R"(,"TOKEN_PARAM_VERSION":"3.1.0.0")"));
   send(session, request("TOKEN_CMD_SEARCH_FOR_PADS", R"(,"TOKEN_PARAM_PAD_SUBSET":"")"));
