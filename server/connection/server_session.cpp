@@ -154,9 +154,9 @@ bool server_session::closing() {
 void server_session::adapt_read_buffer(std::size_t bytes_read) {
   const std::size_t size = read_buffer_.size();
   if (bytes_read == size && size < largest_read)
-    std::vector<uint8_t>(size * 2).swap(read_buffer_);
+    read_buffer(size * 2).swap(read_buffer_);
   else if (size > smallest_read && bytes_read < size / 4)
-    std::vector<uint8_t>(smallest_read).swap(read_buffer_);
+    read_buffer(smallest_read).swap(read_buffer_);
 }
 
 void server_session::handle_upgrade_bytes(std::size_t bytes_transferred) {

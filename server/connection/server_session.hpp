@@ -19,6 +19,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "connection/frame_pump.hpp"
+#include "connection/page_allocator.hpp"
 #include "protocol/server_interface.hpp"
 #include "session/session.hpp"
 #include "wire/http_message.hpp"
@@ -119,7 +120,8 @@ class server_session : public session, public server_interface, private frame_pu
   std::optional<tls_stream> tls_stream_;
   boost::asio::ip::tcp::socket plain_socket_;
   const bool* use_tls_;
-  std::vector<uint8_t> read_buffer_;
+  using read_buffer = std::vector<uint8_t, page_allocator<uint8_t>>;
+  read_buffer read_buffer_;
   frame_pump pump_;
   http_request req_;
   unsigned request_parser_state_ = 0;

@@ -10,6 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "connection/page_allocator.hpp"
 #include "listener/tls_setup.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/utf.hpp"
@@ -63,8 +64,9 @@ void server::run() { io_context_.run(); }
 void server::start_accept() {
   boost::shared_ptr<server_session> connection;
   try {
-    connection = boost::make_shared<server_session>(context_, &session_with_opened_device_, io_context_, &use_tls_,
-                                                    &connections_, &module_handle_holder_);
+    connection = boost::allocate_shared<server_session>(page_allocator<server_session>(), context_,
+                                                        &session_with_opened_device_, io_context_, &use_tls_,
+                                                        &connections_, &module_handle_holder_);
     connections_.push_back(connection);
     acceptor_.async_accept(connection->accept_socket(), [this, connection](const boost::system::error_code& error) {
       handle_accept(connection, error);
