@@ -1,11 +1,16 @@
 #include "session/pad_event_gate.hpp"
 
+#include <new>
+
 namespace websocket::applications::vtpadserver {
 
 pad_event_gate& pad_event_gate::process() {
   // The driver's threads are not the process's to join: one may still be passing through
-  // the gate while the program's statics are destroyed, so the gate is never destroyed.
-  static pad_event_gate* const gate = new pad_event_gate;
+  // the gate while the program's statics are destroyed, so the gate is never destroyed. It
+  // lives in the module's own storage rather than on the heap, so a library that is unloaded
+  // leaves nothing behind.
+  alignas(pad_event_gate) static unsigned char storage[sizeof(pad_event_gate)];
+  static pad_event_gate* const gate = new (storage) pad_event_gate;
   return *gate;
 }
 
