@@ -1,17 +1,35 @@
 // Loading the Wacom library by name, and releasing what it hands out.
 #include <dlfcn.h>
 
+#include <string>
+
 #include "protocol/trace.hpp"
+#include "utilities/module_file.hpp"
+#include "utilities/utf.hpp"
 #include "wacom/wacom_bridge.hpp"
 
 namespace websocket::applications::vtpadserver {
 
 namespace {
+
 constexpr const char* library_name = "libwgssSTU.so";
+
+// The program's own folder first, then the system's search path, as a library loaded by name is
+// found on Windows. The folder must be named: the search path of the object that calls dlopen is
+// not the program's once a sanitizer's runtime stands between them.
+void* open_library() {
+  const tstring folder = utilities::get_module_directory();
+  if (!folder.empty()) {
+    const std::string beside_program = utilities::to_utf8(folder) + "/" + library_name;
+    if (void* module = ::dlopen(beside_program.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+  }
+  return ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
 }
 
+}  // namespace
+
 bool wacom_bridge::load_library() {
-  void* module = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
+  void* module = open_library();
   if (module == nullptr) return false;
   auto get_table = reinterpret_cast<wgss_get_function_table_fn>(::dlsym(module, "WacomGSS_getFunctionTable"));
   auto free_block = reinterpret_cast<wgss_free_fn>(::dlsym(module, "WacomGSS_free"));
