@@ -13,7 +13,7 @@
 namespace websocket::applications::vtpadserver {
 
 // Close status codes of RFC 6455, section 7.4.1.
-enum class close_status : uint16_t { protocol_error = 1002, message_too_big = 1009 };
+enum class close_status : uint16_t { protocol_error = 1002, policy_violation = 1008, message_too_big = 1009 };
 
 class frame_pump {
  public:

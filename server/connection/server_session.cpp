@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/error.hpp>
@@ -28,9 +31,20 @@ namespace {
 constexpr std::size_t kept_write_buffer = 64u << 10;
 // How long a connection that has sent its close frame waits for the peer to hang up.
 constexpr std::chrono::seconds close_linger{2};
-// Policy violation (RFC 6455, section 7.4.1): the client does not take its frames.
-constexpr uint16_t too_far_behind = 1008;
-constexpr char too_far_behind_reason[] = "client does not read its messages";
+// Sent with a policy violation when the client does not take its frames.
+constexpr std::string_view too_far_behind_reason = "client does not read its messages";
+
+// A close frame's payload: the status code in network byte order, then the reason; none
+// without a code.
+std::vector<uint8_t> close_payload(std::optional<uint16_t> status, std::string_view reason = {}) {
+  std::vector<uint8_t> payload;
+  if (!status) return payload;
+  payload.resize(2 + reason.size());
+  payload[0] = static_cast<uint8_t>(*status >> 8);
+  payload[1] = static_cast<uint8_t>(*status);
+  std::copy(reason.begin(), reason.end(), payload.begin() + 2);
+  return payload;
+}
 
 tstring describe(const boost::system::error_code& error) {
   return L"error message: " + utilities::from_utf8(error.message()) + L", error value: " +
@@ -228,15 +242,9 @@ void server_session::on_ping(const std::vector<uint8_t>& payload) {
 }
 
 void server_session::on_close(std::optional<uint16_t> status) {
-  uint8_t code[2] = {};
-  std::size_t size = 0;
-  if (status) {
-    code[0] = static_cast<uint8_t>(*status >> 8);
-    code[1] = static_cast<uint8_t>(*status);
-    size = 2;
-  }
+  const std::vector<uint8_t> payload = close_payload(status);
   boost::system::error_code ignored;
-  const bool start = queue_frame(1, dataframe::connection_close, code, size, ignored);
+  const bool start = queue_frame(1, dataframe::connection_close, payload.data(), payload.size(), ignored);
   {
     // The close frame is the last one the client gets; the connection ends once it is out.
     boost::lock_guard<boost::mutex> lock(mutex_);
@@ -264,22 +272,17 @@ bool server_session::queue_frame(uint8_t fin, int32_t type, const uint8_t* paylo
       return false;
     }
     if (queued_ + bytes <= max_pending_write_size && write_budget::take(bytes)) {
-      queued_ += bytes;
-      pending_.insert(pending_.end(), header.bytes.begin(), header.bytes.begin() + static_cast<std::ptrdiff_t>(header.size));
-      pending_.insert(pending_.end(), payload, payload + size);
+      append_locked(header, payload, size);
     } else {
       // Dropping this frame and going on would hand the client a stream with a hole in it.
       // What is queued still goes out, then a close frame that tells why.
       error = boost::asio::error::no_buffer_space;
       overflow = true;
-      std::vector<uint8_t> close_payload{static_cast<uint8_t>(too_far_behind >> 8), static_cast<uint8_t>(too_far_behind)};
-      close_payload.insert(close_payload.end(), std::begin(too_far_behind_reason), std::end(too_far_behind_reason) - 1);
-      const frame_header_bytes close_header = encode_frame_header(1, dataframe::connection_close, close_payload.size());
-      write_budget::take_anyway(close_header.size + close_payload.size());
-      queued_ += close_header.size + close_payload.size();
-      pending_.insert(pending_.end(), close_header.bytes.begin(),
-                      close_header.bytes.begin() + static_cast<std::ptrdiff_t>(close_header.size));
-      pending_.insert(pending_.end(), close_payload.begin(), close_payload.end());
+      const std::vector<uint8_t> reason =
+          close_payload(static_cast<uint16_t>(close_status::policy_violation), too_far_behind_reason);
+      const frame_header_bytes close_header = encode_frame_header(1, dataframe::connection_close, reason.size());
+      write_budget::take_anyway(close_header.size + reason.size());
+      append_locked(close_header, reason.data(), reason.size());
       writable_ = false;
       close_after_write_ = true;
     }
@@ -290,6 +293,12 @@ bool server_session::queue_frame(uint8_t fin, int32_t type, const uint8_t* paylo
     if (alive) boost::asio::post(strand_, [self = std::move(alive)] { self->handle_queue_overflow(); });
   }
   return start;
+}
+
+void server_session::append_locked(const frame_header_bytes& header, const uint8_t* payload, std::size_t size) {
+  queued_ += header.size + size;
+  pending_.insert(pending_.end(), header.bytes.begin(), header.bytes.begin() + static_cast<std::ptrdiff_t>(header.size));
+  pending_.insert(pending_.end(), payload, payload + size);
 }
 
 void server_session::handle_queue_overflow() {

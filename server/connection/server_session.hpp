@@ -22,6 +22,7 @@
 #include "connection/page_allocator.hpp"
 #include "protocol/server_interface.hpp"
 #include "session/session.hpp"
+#include "wire/frame_header.hpp"
 #include "wire/http_message.hpp"
 
 namespace websocket::applications::vtpadserver {
@@ -81,6 +82,9 @@ class server_session : public session, public server_interface, private frame_pu
   // The write queue: frames wait in pending_ and go out together from in_flight_.
   bool queue_frame(uint8_t fin, int32_t type, const uint8_t* payload, std::size_t size,
                    boost::system::error_code& error);
+  // Adds one frame to pending_ and counts it as queued; the caller holds mutex_ and has taken
+  // its bytes from the write budget.
+  void append_locked(const frame_header_bytes& header, const uint8_t* payload, std::size_t size);
   void post_write();
   void write_pending();
   // Sends what is in flight on the plain socket without waiting; what is left over (all of
