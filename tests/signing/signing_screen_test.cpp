@@ -8,10 +8,12 @@
 #include <iterator>
 #include <regex>
 
+#include "VTPadLib.h"
 #include "image_codec.h"
 #include "resource_lookup.h"
 #include "signing_fixture.hpp"
 #include "utilities/base64.hpp"
+#include "visible_screen.hpp"
 
 namespace signing_test {
 namespace {
@@ -326,6 +328,42 @@ TEST_F(Signing, FailedMemoryChoiceIsNotKeptForTheNextStart) {
   EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
   ASSERT_FALSE(driver_args("VTDisplaySetTarget").empty());
   EXPECT_EQ(driver_args("VTDisplaySetTarget").front(), "-1");
+}
+
+TEST_F(Signing, FittingTheTextsLeavesNothingButTheTexts) {
+  const struct {
+    int type, width, height;
+    std::vector<std::u16string> texts;
+    std::vector<std::string> blocks;
+  } cases[] = {
+      // The small block lowers the size of the first one, which was measured larger.
+      {11, 640, 480, {u"ÂÊÎÔÛ ÄÖÜ Éé", u"small"},
+       {block("ÂÊÎÔÛ ÄÖÜ Éé", "100", "20", R"(,"TOKEN_PARAM_FONT_SIZE_ID":"1")"),
+        block("small", "100", "6", R"(,"TOKEN_PARAM_FONT_SIZE_ID":"1")")}},
+      {15, 800, 480, {u"Käufer: Jürgen Müller, Östliche Straße 5, Überlingen"},
+       {block("Käufer: Jürgen Müller, Östliche Straße 5, Überlingen", "100", "20")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    session_.reset();
+    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
+    configure({pad_json(c.type)});
+    ASSERT_EQ(open_and_start(layout(c.blocks), true), 0);
+    const vtpad_test::screen_pixels fitted = vtpad_test::visible_screen(c.width, c.height);
+    const auto draws = block_draws();
+    ASSERT_EQ(draws.size(), c.texts.size());
+
+    // The same screen without texts, and each text drawn on it once at the size it was given.
+    ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
+    ASSERT_EQ(VTDisplaySetTarget(0), 0);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      int x = 0, y = 0, width = 0, height = 0;
+      ASSERT_EQ(std::sscanf(draws[i].rect.c_str(), "%d, %d, %d, %d", &x, &y, &width, &height), 4);
+      ASSERT_EQ(VTDisplaySetFont(u"Arial", draws[i].font_size, 0), 0);
+      ASSERT_GE(VTDisplaySetTextInRect(x, y, width, height, 0, c.texts[i].c_str(), 1), 0);
+    }
+    EXPECT_EQ(vtpad_test::pixels_that_differ(fitted, vtpad_test::visible_screen(c.width, c.height)), 0);
+  }
 }
 
 }  // namespace
