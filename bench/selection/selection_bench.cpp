@@ -1,5 +1,7 @@
-// The selection dialog with many long fields on the simulated pad: the font search and the
-// first page, from the request to its answer. Target: 1,000 fields in under 1 s.
+// The selection dialog on the simulated pad: the font search and the first page, from the
+// request to its answer. Long fields, target 1,000 in under 1 s; and one-letter fields, which
+// make the search try nearly every group size, target 30,000 in under 0.5 s and a time that
+// grows in proportion to the number of fields from 3,000 on.
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,19 +30,24 @@ std::string request(const std::string& cmd, const std::string& params = "") {
   return R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")" + cmd + "\"" + params + "}";
 }
 
-// Long texts of varying length, as terms and consents are.
-std::string field_list(int count) {
-  static const std::string clause =
-      " I confirm that I have read the terms and conditions of the contract, including the clauses on data"
-      " protection, cancellation and the delivery of goods.";
+std::string field_list(int count, std::string (*text_of)(int)) {
   std::string json = R"(,"TOKEN_PARAM_FIELD_LIST":[)";
   for (int i = 0; i < count; ++i) {
-    const std::string text = "Field " + std::to_string(i + 1) + ":" + clause.substr(0, 60 + (i * 37) % 80);
     json += (i ? "," : "") + std::string(R"({"TOKEN_PARAM_FIELD_ID":"f)") + std::to_string(i) +
-            R"(","TOKEN_PARAM_FIELD_TEXT":")" + text + R"(","TOKEN_PARAM_FIELD_CHECKED":"FALSE"})";
+            R"(","TOKEN_PARAM_FIELD_TEXT":")" + text_of(i) + "\"}";
   }
   return json + "]";
 }
+
+// Long texts of varying length, as terms and consents are.
+std::string long_text(int i) {
+  static const std::string clause =
+      " I confirm that I have read the terms and conditions of the contract, including the clauses on data"
+      " protection, cancellation and the delivery of goods.";
+  return "Field " + std::to_string(i + 1) + ":" + clause.substr(0, 60 + static_cast<std::size_t>((i * 37) % 80));
+}
+
+std::string one_letter(int i) { return std::string(1, static_cast<char>('A' + i % 26)); }
 
 void send(vt::session& session, const std::string& text) {
   vt::dataframe frame;
@@ -66,9 +73,10 @@ int main() {
   send(session, request("TOKEN_CMD_SEARCH_FOR_PADS", R"(,"TOKEN_PARAM_PAD_SUBSET":"")"));
   send(session, request("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")"));
 
+  // The best of three rounds, in seconds; a dialog that is not answered 0 fails the benchmark.
   int status = 0;
-  for (const int count : {100, 400, 1000}) {
-    const std::string dialog = request("TOKEN_CMD_SELECTION_DIALOG", field_list(count));
+  const auto time_dialog = [&](const char* kind, int count, std::string (*text_of)(int)) {
+    const std::string dialog = request("TOKEN_CMD_SELECTION_DIALOG", field_list(count, text_of));
     std::vector<double> seconds;
     for (int round = 0; round < 3; ++round) {
       vtpadsim_clear_call_log();
@@ -78,11 +86,24 @@ int main() {
     }
     std::sort(seconds.begin(), seconds.end());
     const bool answered = writer.text.find(R"("TOKEN_PARAM_RETURN_CODE": "0")") != std::string::npos;
-    std::printf("selection dialog, %4d fields: %.3f s (best of 3), %d driver calls, %s\n", count, seconds.front(),
-                vtpadsim_call_log_size(), answered ? "answered 0" : writer.text.c_str());
+    std::printf("selection dialog, %5d %s fields: %.3f s (best of 3), %d driver calls, %s\n", count, kind,
+                seconds.front(), vtpadsim_call_log_size(), answered ? "answered 0" : writer.text.c_str());
     if (!answered) status = 1;
-    if (count == 1000) std::printf("target for 1,000 fields: under 1 s: %s\n", seconds.front() < 1.0 ? "met" : "MISSED");
+    return seconds.front();
+  };
+
+  for (const int count : {100, 400, 1000}) {
+    const double seconds = time_dialog("long", count, long_text);
+    if (count == 1000) std::printf("target for 1,000 long fields: under 1 s: %s\n", seconds < 1.0 ? "met" : "MISSED");
   }
+  const double three_thousand = time_dialog("one-letter", 3000, one_letter);
+  time_dialog("one-letter", 10000, one_letter);
+  const double thirty_thousand = time_dialog("one-letter", 30000, one_letter);
+  std::printf("target for 30,000 one-letter fields: under 0.5 s: %s\n", thirty_thousand < 0.5 ? "met" : "MISSED");
+  // Ten times the fields may take ten times as long, with a quarter more for the machine's noise.
+  const double growth = thirty_thousand / three_thousand;
+  std::printf("30,000 against 3,000 one-letter fields: %.1f times as long (linear: about 10): %s\n", growth,
+              growth < 12.5 ? "met" : "MISSED");
   std::filesystem::remove_all(folder);
   return status;
 }

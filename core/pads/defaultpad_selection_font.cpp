@@ -23,53 +23,68 @@ constexpr int32_t does_not_fit = -21;
 // The heights that the driver gives for the field texts, each text measured at each size at
 // most once. A group's text is its fields' texts with a blank line between two, and the driver
 // lays out every paragraph on its own, so a group needs its texts' heights and one blank line
-// per gap. Measuring each group's joined text instead costs as much again for every group size
-// tried: with many fields, a wait that grows with their number squared.
+// per gap. Per size the heights are kept as running sums, so that any group's height is one
+// subtraction: adding a group up anew for every group size tried would make the search's time
+// grow with the number of fields squared.
 class measured_heights {
  public:
   measured_heights(const std::vector<selection_field>& fields, int32_t x, int32_t y) : x_(x), y_(y) {
-    texts_.reserve(fields.size() + 1);
+    texts_.reserve(fields.size());
     for (const selection_field& field : fields) texts_.push_back(utilities::to_utf16(field.text));
-    // A line with nothing to show: the gap between two fields.
-    texts_.emplace_back(u" ");
   }
 
   // The height that the fields from `first` on (at most `count`) need together at a size, or
   // the first negative result of the driver (-21: a word wider than the display).
   int64_t group(std::size_t first, std::size_t count, int32_t size) {
-    const std::size_t end = std::min(first + count, texts_.size() - 1);
-    int64_t needed = 0;
-    for (std::size_t i = first; i < end; ++i) {
-      if (i != first) {
-        const int32_t gap = measure(texts_.size() - 1, size);
-        if (gap < 0) return gap;
-        needed += gap;
+    const std::size_t end = std::min(first + count, texts_.size());
+    running_sums& sums = sums_[static_cast<std::size_t>(size - smallest_font_size)];
+    // Groups are asked for in order, so the sums grow by the texts of this group only; the gap
+    // is measured before a group's second text, as it would be laid out.
+    for (std::size_t next = sums.measured(); next < end; ++next) {
+      if (next > first && !sums.gap) {
+        if (const int32_t code = measure_gap(sums, size); code < 0) return code;
       }
-      const int32_t height = measure(i, size);
-      if (height < 0) return height;
-      needed += height;
+      if (sums.failure < 0) return sums.failure;
+      const int32_t height = measure(texts_[next], size);
+      if (height < 0) {
+        sums.failure = height;  // the same text at the same size is not asked again
+        return height;
+      }
+      sums.heights.push_back(sums.heights.back() + height);
     }
-    return needed;
+    if (end - first > 1 && !sums.gap) {
+      if (const int32_t code = measure_gap(sums, size); code < 0) return code;
+    }
+    const int64_t gaps = end - first > 1 ? static_cast<int64_t>(end - first - 1) * *sums.gap : 0;
+    return sums.heights[end] - sums.heights[first] + gaps;
   }
 
  private:
-  int32_t measure(std::size_t text, int32_t size) {
-    auto& at_size = known_[static_cast<std::size_t>(size - smallest_font_size)];
-    if (at_size.empty()) at_size.resize(texts_.size());
-    std::optional<int32_t>& height = at_size[text];
-    if (height) return *height;
-    const bool wacom = wacom_mode();
+  struct running_sums {
+    std::vector<int64_t> heights{0};  // [i]: the first i texts' heights together
+    std::optional<int32_t> gap;       // a line with nothing to show
+    int32_t failure = 0;              // the driver's answer for the text after the last summed one
+    std::size_t measured() const { return heights.size() - 1; }
+  };
+
+  int32_t measure_gap(running_sums& sums, int32_t size) {
+    const int32_t height = measure(u" ", size);
+    if (height >= 0) sums.gap = height;
+    return height;
+  }
+
+  int32_t measure(const std::u16string& text, int32_t size) {
+    if (wacom_mode()) return 0;
     if (size != font_size_) {
-      const int32_t code = wacom ? 0 : VTDisplaySetFont(u"Arial", size, 0);
+      const int32_t code = VTDisplaySetFont(u"Arial", size, 0);
       if (code < 0) return code;
       font_size_ = size;
     }
-    height = wacom ? 0 : VTDisplaySetTextInRect(x_, y_, 0, 1, 0, texts_[text].c_str(), 1);
-    return *height;
+    return VTDisplaySetTextInRect(x_, y_, 0, 1, 0, text.c_str(), 1);
   }
 
-  std::vector<std::u16string> texts_;  // the fields' texts, then the gap's
-  std::array<std::vector<std::optional<int32_t>>, largest_font_size - smallest_font_size + 1> known_;
+  std::vector<std::u16string> texts_;
+  std::array<running_sums, largest_font_size - smallest_font_size + 1> sums_;
   int32_t x_;
   int32_t y_;
   int32_t font_size_ = 0;  // set in the driver last

@@ -85,14 +85,18 @@ int32_t defaultpad::draw_selection_fields(const std::vector<selection_field>& fi
   if ((code = wacom ? 0 : VTDisplaySetFont(u"Arial", selection_font_size_, 0)) < 0) return code;
 
   for (auto field = fields.begin(); field != fields.end(); ++field) {
-    const int32_t text_height =
-        wacom ? 0 : VTDisplaySetTextInRect(4 * half, y, 0, 0, 0, utilities::to_utf16(field->text).c_str(), 1);
-    if (text_height < 0) return text_height;
+    const std::u16string text = utilities::to_utf16(field->text);
+    // Measured before it is drawn: a field that would run past the bottom edge goes to the next
+    // page whole, and nothing of it may stay on this one.
+    const int32_t needed = wacom ? 0 : VTDisplaySetTextInRect(4 * half, y, 0, 1, 0, text.c_str(), 1);
+    if (needed < 0) return needed;
     // 64 bits: a text height near the limit must not wrap the comparison.
-    if (int64_t{y} + text_height > display_height_) {
+    if (int64_t{y} + needed > display_height_) {
       pending_fields_.insert(pending_fields_.end(), field, fields.end());
       break;
     }
+    const int32_t text_height = wacom ? 0 : VTDisplaySetTextInRect(4 * half, y, 0, 0, 0, text.c_str(), 1);
+    if (text_height < 0) return text_height;
     const bool checked = is_true(field->checked);
     const int32_t box = pad_bitmap_id(checked ? bitmap_kind::checked_box : bitmap_kind::empty_box);
     const pad_bitmap* box_image = bitmap(box);

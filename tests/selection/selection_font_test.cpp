@@ -82,18 +82,29 @@ TEST_F(Selection, FontSearchFindsTheLargestSizeThatFitsMeasuringEachTextOncePerS
     open_pad(11);
     measure::set(c.answer);
     EXPECT_EQ(dialog(c.fields), c.code);
+    const auto measurements = measure::measured();
+    // A page drawn after the search measures each field it shows before drawing it.
+    const auto drawn = drawn_texts();
+    ASSERT_LE(drawn.size(), measurements.size());
+    const std::size_t searched = measurements.size() - drawn.size();
     if (!c.steps.empty()) {
       sizes measured;
-      for (const measure::measurement& m : measure::measured()) {
-        measured.emplace_back(m.text, m.font_size);
-        EXPECT_EQ(m.x, 40);
-        EXPECT_EQ(m.y, 66);
+      for (std::size_t i = 0; i < searched; ++i) {
+        measured.emplace_back(measurements[i].text, measurements[i].font_size);
+        EXPECT_EQ(measurements[i].x, 40);
+        EXPECT_EQ(measurements[i].y, 66);
       }
       EXPECT_EQ(measured, c.steps);
     }
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      const measure::measurement& m = measurements[searched + i];
+      EXPECT_EQ(m.font_size, c.font);
+      EXPECT_EQ(m.x, drawn[i].x);
+      EXPECT_EQ(m.y, drawn[i].y);
+    }
     if (c.code == 0) {
       EXPECT_EQ(page_font_size(), c.font);
-      EXPECT_EQ(drawn_texts().size(), c.fields.size());
+      EXPECT_EQ(drawn.size(), c.fields.size());
     } else {
       EXPECT_TRUE(driver_calls("VTSensorClearHotSpots").empty()) << "no page is drawn";
     }

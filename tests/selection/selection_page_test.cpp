@@ -1,12 +1,14 @@
 // The selection page as the driver receives it: title bar and buttons per pad group, texts and
 // boxes stacked below, the image memories, and the requests that are refused; with a picture
-// of a group-B page for a person to look at.
+// of a group-B page for a person to look at; the screen as the signer sees it after a refused
+// dialog and at the end of a page.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "image_codec.h"
 #include "selection_fixture.hpp"
+#include "visible_screen.hpp"
 
 namespace selection_test {
 namespace {
@@ -179,6 +181,52 @@ TEST_F(Selection, EmptyListShowsTheBarWithTheFontSizeLeftByTheLastDialog) {
   const auto events = press(509 + 24, 4 + 24);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(text(events[0], L"TOKEN_CMD"), L"TOKEN_CMD_SELECTION_CONFIRM");
+}
+
+TEST_F(Selection, RefusedDialogLeavesTheScreenAsItWas) {
+  std::string too_wide;
+  for (int i = 0; i < 2000; ++i) too_wide += "ÄÖÜÉ";
+  open_pad(11);
+  ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START", R"(,"TOKEN_PARAM_FIELD_NAME":"Signature")")), 0);
+  const vtpad_test::screen_pixels before = vtpad_test::visible_screen(640, 480);
+  // The search measures the first field at every size before the second proves too wide.
+  EXPECT_EQ(dialog({{"a", "ÄÖÜ ÂÊÎ"}, {"b", too_wide}}), -3);
+  EXPECT_EQ(vtpad_test::pixels_that_differ(before, vtpad_test::visible_screen(640, 480)), 0);
+}
+
+TEST_F(Selection, FieldThatWouldRunPastTheBottomIsShownWholeOnTheNextPage) {
+  // Group C, 800 × 480, title bar 56: OK in the right third of the bar.
+  std::vector<field> fields;
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 30; ++i) {
+    std::string text = "Field " + std::to_string(i) + ": I accept clause " + std::to_string(i) + " of the agreement gjpqy";
+    if (i % 3 == 0) text += " and the annex on the processing of personal data that belongs to it, gjpqy";
+    fields.push_back({"f" + std::to_string(i), text});
+    texts.push_back(text);
+  }
+  open_pad(15);
+  ASSERT_EQ(dialog(fields), 0);
+  std::vector<std::string> shown;
+  for (int page = 1; page <= 30; ++page) {
+    SCOPED_TRACE(page);
+    const auto drawn = drawn_texts();
+    ASSERT_FALSE(drawn.empty());
+    // Where the next field would have started below the last one that fits.
+    int below_last = 0;
+    for (const drawn_text& t : drawn) {
+      shown.push_back(t.text);
+      if (t.y + t.height <= 480) below_last = t.y + t.height + page_font_size();
+    }
+    // Below the last field the page is empty: nothing of a field kept for the next page.
+    const vtpad_test::screen_pixels screen = vtpad_test::visible_screen(800, 480);
+    int ink = 0;
+    for (int y = below_last; y < 480; ++y)
+      for (int x = 0; x < 800; ++x) ink += screen.at(x, y) != 0xFFFFFF;
+    EXPECT_EQ(ink, 0) << "ink below y " << below_last;
+    vtpadsim_clear_call_log();
+    if (!press(800 * 5 / 6, 28).empty()) break;
+  }
+  EXPECT_EQ(shown, texts) << "each field drawn once, in order";
 }
 
 }  // namespace

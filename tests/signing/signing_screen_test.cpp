@@ -1,6 +1,7 @@
 // The signing screen as the driver receives it: buttons and signing rectangle per pad group,
 // the default and the page-defined text layouts, font fitting, the dialog image and the image
 // memories; with a picture of each group's screen for a person to look at.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,10 +9,12 @@
 #include <iterator>
 #include <regex>
 
+#include "VTPadLib.h"
 #include "image_codec.h"
 #include "resource_lookup.h"
 #include "signing_fixture.hpp"
 #include "utilities/base64.hpp"
+#include "visible_screen.hpp"
 
 namespace signing_test {
 namespace {
@@ -112,39 +115,85 @@ TEST_F(Signing, MissingButtonImageEndsTheScreenWithoutACapture) {
   }
 }
 
+struct box {
+  int left, top, width, height;
+  bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
+};
+
+// The smallest box around the pixels where two screens differ inside `area`; empty when none do.
+box changed_box(const vtpad_test::screen_pixels& a, const vtpad_test::screen_pixels& b, const box& area) {
+  int left = area.left + area.width, top = area.top + area.height, right = area.left - 1, bottom = area.top - 1;
+  for (int y = area.top; y < area.top + area.height; ++y)
+    for (int x = area.left; x < area.left + area.width; ++x)
+      if (a.at(x, y) != b.at(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  return right < left ? box{} : box{left, top, right - left + 1, bottom - top + 1};
+}
+
+int pixels_not_white(const vtpad_test::screen_pixels& screen, const box& area) {
+  int count = 0;
+  for (int y = area.top; y < area.top + area.height; ++y)
+    for (int x = area.left; x < area.left + area.width; ++x) count += screen.at(x, y) != 0xFFFFFF;
+  return count;
+}
+
+// How high the ink of one line of text is when nothing clips it; draws on the visible display.
+int free_ink_height(const std::u16string& text, int font_size, int display_width, int display_height) {
+  EXPECT_EQ(VTDisplaySetTarget(0), 0);
+  EXPECT_EQ(VTDisplayErase(), 0);
+  EXPECT_EQ(VTDisplaySetFont(u"Arial", font_size, 0), 0);
+  EXPECT_EQ(VTDisplaySetText(0, 0, 0, text.c_str()), 0);
+  int top = display_height, bottom = -1;
+  for (int y = 0; y < 3 * font_size; ++y)
+    for (int x = 0; x < display_width; ++x)
+      if (vtpadsim_pixel(-1, 0, x, y) != 0xFFFFFF) top = std::min(top, y), bottom = std::max(bottom, y);
+  return bottom - top + 1;
+}
+
 TEST_F(Signing, DefaultLayoutPerGroupWithAPictureOfEachScreen) {
+  const std::string field_name = "Signature of the customer", custom_text = "I agree to the terms";
+  // Groups A and E have blocks lower than their font, which clip the text.
   const struct {
     char group;
     int type, width, height, font_size;
-    std::string field_rect, custom_rect;
+    box field, custom;
   } cases[] = {
-      {'A', 2, 320, 160, 20, "15, 43, 285, 18", "15, 110, 265, 18"},
-      {'B', 12, 640, 480, 40, "40, 86, 570, 40", "40, 350, 520, 40"},
-      {'C', 15, 800, 480, 40, "40, 86, 720, 40", "40, 350, 670, 40"},
-      {'D', 23, 1280, 800, 40, "40, 86, 1200, 50", "40, 640, 670, 50"},
-      {'E', 32, 768, 1366, 40, "20, 120, 730, 30", "20, 1316, 730, 30"},
+      {'A', 2, 320, 160, 20, {15, 43, 285, 18}, {15, 110, 265, 18}},
+      {'B', 12, 640, 480, 40, {40, 86, 570, 40}, {40, 350, 520, 40}},
+      {'C', 15, 800, 480, 40, {40, 86, 720, 40}, {40, 350, 670, 40}},
+      {'D', 23, 1280, 800, 40, {40, 86, 1200, 50}, {40, 640, 670, 50}},
+      {'E', 32, 768, 1366, 40, {20, 120, 730, 30}, {20, 1316, 730, 30}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group);
     session_.reset();
     session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
     configure({pad_json(c.type)});
-    ASSERT_EQ(open_and_start(R"(,"TOKEN_PARAM_FIELD_NAME":"Signature of the customer",)"
-                             R"("TOKEN_PARAM_CUSTOM_TEXT":"I agree to the terms")",
-                             true),
+    ASSERT_EQ(open_and_start(), 0);
+    const vtpad_test::screen_pixels background = vtpad_test::visible_screen(c.width, c.height);
+    vtpadsim_clear_call_log();
+    ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START", R"(,"TOKEN_PARAM_FIELD_NAME":")" + field_name +
+                                                        R"(","TOKEN_PARAM_CUSTOM_TEXT":")" + custom_text + "\"")),
               0);
+    const auto rect_of = [](const box& b) {
+      return std::to_string(b.left) + ", " + std::to_string(b.top) + ", " + std::to_string(b.width) + ", " +
+             std::to_string(b.height);
+    };
     const auto texts = text_calls();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0].rect, c.field_rect);
-    EXPECT_EQ(texts[0].text, "Signature of the customer");
-    EXPECT_EQ(texts[1].rect, c.custom_rect);
-    EXPECT_EQ(texts[1].text, "I agree to the terms");
+    EXPECT_EQ(texts[0].rect, rect_of(c.field));
+    EXPECT_EQ(texts[0].text, field_name);
+    EXPECT_EQ(texts[1].rect, rect_of(c.custom));
+    EXPECT_EQ(texts[1].text, custom_text);
     for (const text_call& call : texts) {
       EXPECT_EQ(call.alignment, 3);
       EXPECT_EQ(call.option, 0);
       EXPECT_EQ(call.font_size, c.font_size);
     }
 
+    // The picture for a person to look at.
     const auto picture = output_folder() / (std::string("signing_default_layout_group_") + c.group + ".png");
     ASSERT_EQ(vtpadsim_dump_png(-1, 0, picture.c_str()), 0);
     std::ifstream file(picture, std::ios::binary);
@@ -153,11 +202,29 @@ TEST_F(Signing, DefaultLayoutPerGroupWithAPictureOfEachScreen) {
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->width, c.width);
     EXPECT_EQ(decoded->height, c.height);
-    // Something was drawn in the title bar of the visible screen.
-    int drawn = 0;
-    for (int x = 0; x < c.width; x += 4)
-      for (int y = 0; y < 40; y += 4) drawn += vtpadsim_pixel(-1, 0, x, y) != 0xFFFFFF ? 1 : 0;
-    EXPECT_GT(drawn, 0);
+
+    // The texts change nothing outside their blocks.
+    const vtpad_test::screen_pixels screen = vtpad_test::visible_screen(c.width, c.height);
+    int outside = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        if (!c.field.contains(x, y) && !c.custom.contains(x, y)) outside += screen.at(x, y) != background.at(x, y);
+    EXPECT_EQ(outside, 0) << "text ink outside its block";
+
+    for (const auto& [block, text] : {std::pair{c.field, field_name}, std::pair{c.custom, custom_text}}) {
+      SCOPED_TRACE(text);
+      const box ink = changed_box(screen, background, block);
+      ASSERT_GT(ink.width, 0) << "the text is shown";
+      // Nothing of the background (signature line, its mark, the pen) where the text is.
+      const int left = std::max(block.left, ink.left - 2), top = std::max(block.top, ink.top - 2);
+      const box clear{left, top, std::min(block.left + block.width, ink.left + ink.width + 2) - left,
+                      std::min(block.top + block.height, ink.top + ink.height + 2) - top};
+      EXPECT_EQ(pixels_not_white(background, clear), 0) << "background ink under the text";
+      // A block as high as its font shows the whole text, descenders included.
+      if (block.height >= c.font_size) {
+        EXPECT_EQ(ink.height, free_ink_height(std::u16string(text.begin(), text.end()), c.font_size, c.width, c.height));
+      }
+    }
   }
 }
 
@@ -175,6 +242,14 @@ TEST_F(Signing, PageBlocksFillTheTextAreaRowByRow) {
   EXPECT_EQ(drawn,
             (std::vector<std::string>{"One: 52, 90, 268, 48", "Two: 320, 90, 268, 24", "Three: 52, 138, 536, 121",
                                       "Wide: 52, 259, 536, 24", "Four: 52, 283, 54, 48"}));
+  // A block of no width is neither measured nor drawn.
+  for (const text_call& call : text_calls()) EXPECT_NE(call.text, "Gone");
+}
+
+TEST_F(Signing, PadTypeInNoGroupIsNotSupported) {
+  configure({pad_json(99)});
+  EXPECT_EQ(open_and_start(R"(,"TOKEN_PARAM_FIELD_NAME":"Name")", true), -25);
+  EXPECT_TRUE(driver_calls("VTSignatureStart").empty());
 }
 
 TEST_F(Signing, BlocksLowerThanTheSmallestFontStillShowTheirTexts) {
@@ -326,6 +401,42 @@ TEST_F(Signing, FailedMemoryChoiceIsNotKeptForTheNextStart) {
   EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
   ASSERT_FALSE(driver_args("VTDisplaySetTarget").empty());
   EXPECT_EQ(driver_args("VTDisplaySetTarget").front(), "-1");
+}
+
+TEST_F(Signing, FittingTheTextsLeavesNothingButTheTexts) {
+  const struct {
+    int type, width, height;
+    std::vector<std::u16string> texts;
+    std::vector<std::string> blocks;
+  } cases[] = {
+      // The small block lowers the size of the first one, which was measured larger.
+      {11, 640, 480, {u"ÂÊÎÔÛ ÄÖÜ Éé", u"small"},
+       {block("ÂÊÎÔÛ ÄÖÜ Éé", "100", "20", R"(,"TOKEN_PARAM_FONT_SIZE_ID":"1")"),
+        block("small", "100", "6", R"(,"TOKEN_PARAM_FONT_SIZE_ID":"1")")}},
+      {15, 800, 480, {u"Käufer: Jürgen Müller, Östliche Straße 5, Überlingen"},
+       {block("Käufer: Jürgen Müller, Östliche Straße 5, Überlingen", "100", "20")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    session_.reset();
+    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
+    configure({pad_json(c.type)});
+    ASSERT_EQ(open_and_start(layout(c.blocks), true), 0);
+    const vtpad_test::screen_pixels fitted = vtpad_test::visible_screen(c.width, c.height);
+    const auto draws = block_draws();
+    ASSERT_EQ(draws.size(), c.texts.size());
+
+    // The same screen without texts, and each text drawn on it once at the size it was given.
+    ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
+    ASSERT_EQ(VTDisplaySetTarget(0), 0);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      int x = 0, y = 0, width = 0, height = 0;
+      ASSERT_EQ(std::sscanf(draws[i].rect.c_str(), "%d, %d, %d, %d", &x, &y, &width, &height), 4);
+      ASSERT_EQ(VTDisplaySetFont(u"Arial", draws[i].font_size, 0), 0);
+      ASSERT_GE(VTDisplaySetTextInRect(x, y, width, height, 0, c.texts[i].c_str(), 1), 0);
+    }
+    EXPECT_EQ(vtpad_test::pixels_that_differ(fitted, vtpad_test::visible_screen(c.width, c.height)), 0);
+  }
 }
 
 }  // namespace

@@ -75,12 +75,15 @@ TEST_F(vtpadlib_display, bitmaps_are_drawn_blended_and_clipped_and_stores_are_co
   EXPECT_EQ(VTDisplaySetImage(0, 0, &broken), -3);
 }
 
-TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_what_fits) {
+TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_the_lines_that_fit) {
   open_pad();
   ASSERT_EQ(VTDisplaySetFont(u"Arial", 20, 0), 0);
   const int32_t one_line = VTDisplaySetTextInRect(40, 100, 300, 1, 0, u"Signature", 1);
   EXPECT_EQ(one_line, 20) << "a font's size is the height of its line";
-  EXPECT_EQ(count_ink(0, 40, 90, 300, 60), 0) << "the top row of a line is above its letters";
+  // Capitals with accents reach the top row of their line: a rectangle lower than a line
+  // measures without drawing.
+  EXPECT_EQ(VTDisplaySetTextInRect(40, 100, 300, 1, 0, u"ÂÊÎÔÛ ÄÖÜ Éé", 1), one_line);
+  EXPECT_EQ(count_ink(0, 0, 0, 640, 480), 0) << "measuring draws nothing";
 
   const int32_t wrapped =
       VTDisplaySetTextInRect(40, 100, 300, 1, 0, u"Please sign here to confirm the contract and its terms", 1);
@@ -105,8 +108,12 @@ TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_what_fits
   EXPECT_EQ(VTDisplaySetTextInRect(40, 500, 0, 0, 0, u"Signature", 1), one_line) << "below the bottom edge";
   EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0);
   EXPECT_EQ(VTDisplaySetTextInRect(40, 470, 0, 0, 0, u"Signature", 1), one_line) << "taller than the room left";
-  EXPECT_GT(count_ink(0, 40, 470, 300, 10), 20) << "its top part is shown";
-  EXPECT_EQ(count_ink(0, 0, 440, 640, 30), 0);
+  EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0) << "a line cut by the bottom edge is left out";
+  // Of a text taller than its rectangle the lines that fit whole are shown.
+  EXPECT_EQ(VTDisplaySetTextInRect(40, 400, 0, 50, 0, u"First\nSecond\nThird", 1), 3 * one_line);
+  EXPECT_GT(count_ink(0, 40, 400, 300, 20), 20) << "the first line";
+  EXPECT_GT(count_ink(0, 40, 420, 300, 20), 20) << "the second line";
+  EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0) << "not the third, which is cut";
   EXPECT_EQ(VTDisplaySetFont(u"Arial", 0, 0), -3);
 }
 

@@ -1,5 +1,6 @@
 #include "text_painter.h"
 
+#include <algorithm>
 #include <boost/algorithm/string.hpp>
 #include <vector>
 
@@ -65,9 +66,24 @@ int32_t draw_text_in_rect(display_memory& memory, const font_spec& font, const r
     return 0;
   }
   check_words_fit(utf8, face, area.width);
-  // A display shows what fits of a text taller than its rectangle: the rest is clipped.
-  return imaging::draw_text_in_rect(memory.bitmap(), target, utf8, face, opaque | font.rgb, horizontal(alignment),
-                                    vertical, true);
+  const std::vector<std::string> lines = imaging::layout_lines(utf8, face, std::max(area.width, 1));
+  const int32_t line = imaging::line_height(face);
+  const int32_t needed = static_cast<int32_t>(lines.size()) * line;
+  if (needed <= area.height) {
+    imaging::draw_text_in_rect(memory.bitmap(), target, utf8, face, opaque | font.rgb, horizontal(alignment), vertical,
+                               true);
+    return needed;
+  }
+  // A text taller than its rectangle shows the lines that fit whole, from the top; a line cut
+  // by the bottom edge is left out, so a rectangle lower than one line, as callers measure
+  // with, stays untouched.
+  const std::size_t fitting = static_cast<std::size_t>(area.height / line);
+  if (fitting > 0) {
+    const std::vector<std::string> shown(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(fitting));
+    imaging::draw_text_in_rect(memory.bitmap(), target, boost::algorithm::join(shown, "\n"), face,
+                               opaque | font.rgb, horizontal(alignment), imaging::vertical_alignment::top, false);
+  }
+  return needed;
 }
 
 void draw_text_at(display_memory& memory, const font_spec& font, int32_t x, int32_t y, uint32_t alignment,
