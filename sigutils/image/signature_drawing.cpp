@@ -13,10 +13,6 @@ namespace {
 // Pixels per 1/1365.69... inch: the pen width unit of the original sensor resolution.
 constexpr double kPenWidthUnit = 1365.6917826201102;
 
-void RequirePositive(double dValue, const wchar_t* szName) {
-  if (!(dValue > 0)) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, szName);
-}
-
 std::vector<SignaturePoint> WorkingCopy(const CSignatureData& signature, int32_t& nSmooth) {
   const auto points = signature.Points();
   try {

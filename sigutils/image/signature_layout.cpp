@@ -6,10 +6,6 @@
 
 namespace {
 
-void RequirePositive(double dValue, const wchar_t* szName) {
-  if (!(dValue > 0)) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, szName);
-}
-
 // Layouts of absurd properties (a display of a millionth of a pixel, points far outside the
 // sensor) must not overflow: values saturate and the canvas then simply cannot be made.
 int32_t ClampToInt32(int64_t v) {
