@@ -114,25 +114,104 @@ struct PenStyle {
   bool bMonochrome;
 };
 
+// The circle of step j of a run from one point towards the next.
+struct RunStep {
+  float x, y;
+  Circle circle;
+};
+
+class Run {
+ public:
+  Run(const PenPoint& from, const PenPoint& to, const PenStyle& style)
+      : m_from(from), m_dX(to.x - from.x), m_dY(to.y - from.y), m_dW(to.w - from.w),
+        m_length(std::max(std::fabs(m_dX), std::fabs(m_dY))), m_style(style) {}
+
+  float Length() const { return m_length; }
+
+  RunStep Step(int64_t j) const {
+    const float t = static_cast<float>(j) / m_length;
+    const double wj = m_from.w + m_dW * t;
+    return {m_from.x + m_dX * t, m_from.y + m_dY * t,
+            CircleFor(m_style.nPenWidth, m_style.bPressureWidth, wj, wj / (50 * m_style.K), m_style.bMonochrome)};
+  }
+
+  // The largest circle of the run is at one of its ends: diameters grow with the pen width,
+  // which changes linearly along the run.
+  double LargestDiameter() const {
+    const auto diameter = [&](double w) {
+      return CircleFor(m_style.nPenWidth, m_style.bPressureWidth, w, w / (50 * m_style.K), m_style.bMonochrome)
+          .dDiameter;
+    };
+    return std::max(diameter(m_from.w), diameter(m_from.w + m_dW));
+  }
+
+  float dX() const { return m_dX; }
+  float dY() const { return m_dY; }
+
+ private:
+  PenPoint m_from;
+  float m_dX, m_dY, m_dW, m_length;
+  PenStyle m_style;
+};
+
+// How far the step's circle is from covering the whole surface (at most 0 when it covers it).
+// Along a run this is convex: the centre moves and the radius changes linearly.
+double CoverGap(const CCircleStamp& target, const RunStep& step) {
+  const double dx = std::max<double>(step.x, target.GetWidth() - step.x);
+  const double dy = std::max<double>(step.y, target.GetHeight() - step.y);
+  return std::hypot(dx, dy) - (step.circle.dDiameter / 2 - 1);
+}
+
+// A circle that covers the surface hides every circle before it. When a step of [first, last)
+// covers it, the latest such step is where drawing may begin; otherwise first. The steps that
+// cover the surface lie together (the gap is convex), so the search takes logarithmic time.
+int64_t FirstStepToDraw(const CCircleStamp& target, const Run& run, int64_t first, int64_t last) {
+  auto gap = [&](int64_t j) { return CoverGap(target, run.Step(j)); };
+  int64_t lo = first, hi = last - 1;
+  while (hi - lo > 2) {  // the step nearest to covering
+    const int64_t m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (gap(m1) <= gap(m2))
+      hi = m2;
+    else
+      lo = m1;
+  }
+  int64_t best = lo;
+  for (int64_t j = lo + 1; j <= hi; ++j)
+    if (gap(j) < gap(best)) best = j;
+  if (!target.Covers(run.Step(best).x, run.Step(best).y, run.Step(best).circle.dDiameter)) return first;
+  int64_t covering = best, beyond = last;  // the latest covering step lies in [covering, beyond)
+  while (beyond - covering > 1) {
+    const int64_t mid = covering + (beyond - covering) / 2;
+    const RunStep step = run.Step(mid);
+    if (target.Covers(step.x, step.y, step.circle.dDiameter))
+      covering = mid;
+    else
+      beyond = mid;
+  }
+  return covering;
+}
+
 // The circles from one point towards the next, one per pixel step; the next point's own circle
-// belongs to the following run.
+// belongs to the following run. Only the steps whose circles can touch the surface are taken,
+// and of those none before one that covers the whole surface.
 void DrawRun(CCircleStamp& target, const PenPoint& from, const PenPoint& to, const PenStyle& style) {
-  const float dX = to.x - from.x, dY = to.y - from.y, dW = to.w - from.w;
-  const float length = std::max(std::fabs(dX), std::fabs(dY));
+  const Run run(from, to, style);
+  const float length = run.Length();
   // Beyond this, steps of one pixel are no longer representable: such a run is no stroke.
   if (!(length > 0 && length < 1e12f)) return;
-  const double margin =
-      std::max({std::fabs(from.w), std::fabs(to.w), 2.0f * std::fabs(static_cast<float>(style.nPenWidth))}) + 2;
-  const auto [t0, t1] = VisiblePart(target, from.x, from.y, dX, dY, margin);
+  const double dLargest = run.LargestDiameter();
+  const auto [t0, t1] = VisiblePart(target, from.x, from.y, run.dX(), run.dY(), dLargest / 2 + 2);
   if (t0 > t1) return;
-  const int64_t first = t0 > 0 ? static_cast<int64_t>(std::ceil(t0 * length)) : 0;
-  const double last = std::min<double>(length, t1 * length + 1);
+  int64_t first = t0 > 0 ? static_cast<int64_t>(std::ceil(t0 * length)) : 0;
+  const int64_t last = static_cast<int64_t>(std::ceil(std::min<double>(length, t1 * length + 1)));
+  if (first >= last) return;
+  // Only a circle wider than the surface's diagonal can cover it.
+  if (dLargest > std::hypot(static_cast<double>(target.GetWidth()), static_cast<double>(target.GetHeight())))
+    first = FirstStepToDraw(target, run, first, last);
   for (int64_t j = first; j < last; ++j) {
-    const float t = static_cast<float>(j) / length;
-    const double wj = from.w + dW * t;
-    const Circle circle = CircleFor(style.nPenWidth, style.bPressureWidth, wj, wj / (50 * style.K), style.bMonochrome);
-    target.Fill(from.x + dX * t, from.y + dY * t, circle.dDiameter,
-                style.bMonochrome ? 0 : ShadedColour(style.crPen, circle.dShade));
+    const RunStep step = run.Step(j);
+    target.Fill(step.x, step.y, step.circle.dDiameter,
+                style.bMonochrome ? 0 : ShadedColour(style.crPen, step.circle.dShade));
   }
 }
 
@@ -173,4 +252,5 @@ void DrawPoints(const CSignatureData& signature, CCircleStamp& target, int64_t n
     if (i > 0 && current.w != 0) DrawRun(target, previous, current, style);
     previous = current;
   }
+  target.Finish();
 }
