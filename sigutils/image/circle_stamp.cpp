@@ -48,16 +48,15 @@ void CCircleStamp::Draw(const imaging::painted_circle& circle, uint32_t rgb) noe
   m_lastRgb = rgb;
 }
 
-// Wide circles of one pen drawn a pixel apart overlap almost wholly. Between two drawn ones at
-// most sqrt(2r) apart, the ones left out would add less than a quarter pixel at the rim (the
-// rims of two circles s apart dip s^2 / 8r below their hull), so only every few are drawn, and
-// always the last of a chain. Thin pens keep every circle.
+// Wide circles of one colour drawn a pixel apart overlap almost wholly. Between two drawn ones at
+// most sqrt(2r) apart (r the smaller radius), the ones left out lie within the hull of the two
+// (centres and radii change smoothly along a stroke) and would add less than a quarter pixel at
+// the rim, where the rims of two circles s apart dip s^2 / 8r below their hull. So only every
+// few are drawn, and always the last of a chain. Thin pens keep every circle.
 bool CCircleStamp::CloseToLastCircle(const imaging::painted_circle& circle, uint32_t rgb) const noexcept {
   constexpr double kSmallestThinnedRadius = 8;
-  const double r = circle.diameter / 2;
-  if (m_painted != Painted::circle || rgb != m_lastRgb || circle.diameter != m_lastCircle.diameter ||
-      !(r >= kSmallestThinnedRadius))
-    return false;
+  const double r = std::min(circle.diameter, m_lastCircle.diameter) / 2;
+  if (m_painted != Painted::circle || rgb != m_lastRgb || !(r >= kSmallestThinnedRadius)) return false;
   const double dx = circle.cx - m_lastCircle.cx, dy = circle.cy - m_lastCircle.cy;
   return dx * dx + dy * dy <= 2 * r;
 }

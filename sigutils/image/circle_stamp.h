@@ -19,7 +19,7 @@ class CCircleStamp {
   // everything filled before. The work is bounded by the surface, not by the circle: a circle
   // that covers the whole surface is one fill of it, made only once something is drawn over it
   // (or at Finish); a circle of the colour of the one before leaves out what that one holds; and
-  // of wide circles of one pen close together only every few are drawn (see CloseToLastCircle).
+  // of wide circles of one colour close together only every few are drawn (see CloseToLastCircle).
   void Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept;
   // Draws what Fill has held back. Call it once the last circle is filled.
   void Finish() noexcept;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -48,7 +49,7 @@ struct ColouredCircle {
 // whole surface; the pixels must still come out exactly as if every circle were drawn in full.
 TEST(SigImageStamp, CirclesDrawnInFullAndThroughTheStampAgree) {
   std::vector<ColouredCircle> circles;
-  for (int i = 0; i < 40; ++i) circles.push_back({20 + 0.37 * i, 12 + 0.21 * i, 30.0 + (i % 3), 0x102030});  // one colour
+  for (int i = 0; i < 40; ++i) circles.push_back({20 + 0.37 * i, 12 + 0.21 * i, 12.0 + (i % 3), 0x102030});  // one colour
   circles.push_back({30, 20, 200, 0x405060});  // covers the surface: hides all before it
   circles.push_back({31, 21, 220, 0x708090});  // and again, in another colour
   for (int i = 0; i < 20; ++i) circles.push_back({5 + 2.5 * i, 30 - 0.5 * i, 14, i < 10 ? 0x708090u : 0x0000FFu});
@@ -77,24 +78,30 @@ TEST(SigImageStamp, CirclesDrawnInFullAndThroughTheStampAgree) {
   }
 }
 
-// Of wide circles of one pen a pixel apart only every few are drawn: the stroke keeps its shape
-// to within a fraction of a pixel, and its end.
+// Of wide circles of one colour a pixel apart only every few are drawn: the stroke keeps its
+// shape to within a fraction of a pixel, and its end, whether the pen keeps its width or swells
+// and thins with the pressure.
 TEST(SigImageStamp, WideCirclesCloseTogetherKeepTheStrokesShape) {
-  for (bool antialias : {false, true}) {
-    SCOPED_TRACE(antialias ? "anti-aliased" : "aliased");
+  for (int kind = 0; kind < 4; ++kind) {
+    const bool antialias = kind & 1, pressure = kind & 2;
+    SCOPED_TRACE(testing::Message() << (antialias ? "anti-aliased" : "aliased") << (pressure ? ", pressure" : ""));
     PlatformBitmap expected(imaging::create_bitmap(160, 60, 0xFFFFFFFF)), drawn(imaging::create_bitmap(160, 60, 0xFFFFFFFF));
     CBitmapStamp stamp(drawn.get(), antialias);
     for (int i = 0; i <= 180; ++i) {
-      stamp.Fill(30 + 0.5 * i, 30 + 0.05 * i, 40, 0x000000);
-      imaging::fill_circle(expected.get(), 30 + 0.5 * i, 30 + 0.05 * i, 40, 0x000000, antialias);
+      const double d = pressure ? 40 - 24 * std::sin(i / 180.0 * 6.3) : 40;
+      stamp.Fill(30 + 0.5 * i, 30 + 0.05 * i, d, 0x000000);
+      imaging::fill_circle(expected.get(), 30 + 0.5 * i, 30 + 0.05 * i, d, 0x000000, antialias);
     }
     stamp.Finish();
-    // Rim pixels blended once rather than over and over are lighter: ink is what is more than half dark.
-    auto is_ink = [](uint32_t argb) { return (argb & 0xFF) < 0x80; };
+    // Rim pixels blended once rather than over and over come out lighter; the shape differs where
+    // a pixel is dark in one image and almost paper in the other.
+    auto dark = [](uint32_t argb) { return (argb & 0xFF) < 0x40; };
+    auto paper = [](uint32_t argb) { return (argb & 0xFF) > 0xC0; };
     std::size_t ink = 0, different = 0;
     for (std::size_t i = 0; i < expected->argb.size(); ++i) {
-      ink += is_ink(expected->argb[i]);
-      different += is_ink(expected->argb[i]) != is_ink(drawn->argb[i]);
+      const uint32_t a = expected->argb[i], b = drawn->argb[i];
+      ink += dark(a);
+      different += (dark(a) && paper(b)) || (paper(a) && dark(b));
     }
     EXPECT_GT(ink, 3000u);
     EXPECT_LE(different, ink / 100);

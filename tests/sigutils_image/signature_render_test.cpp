@@ -155,6 +155,11 @@ TEST(SigImageRender, WildSamplesNeitherHangNorOverflow) {
   EXPECT_EQ(image->width, 320);
   auto anti_aliased = RenderImage(*s->model, 100, 320, 240, 24, -4, 0xFF, 0x481);
   EXPECT_EQ(anti_aliased->height, 240);
+  // Circles wider than the image around far samples: the strokes towards them cover it.
+  for (int32_t pen : {100000000, -100000000}) {
+    auto wide = RenderImage(*s->model, 100, 320, 240, 24, pen, 0xFF, 0x681);
+    EXPECT_EQ(CountPixels(*wide, [](uint32_t p) { return IsWhite(p); }), 0u) << pen;
+  }
 }
 
 // The properties an import of SignData leaves: sensor and display alike, no display resolution.
