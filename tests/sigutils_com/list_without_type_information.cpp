@@ -5,9 +5,9 @@
 
 namespace {
 
-class ListWithoutTypeInformation final : public ISignaturePoints {
+class PointList final : public ISignaturePoints {
  public:
-  explicit ListWithoutTypeInformation(std::vector<SignaturePoint> points) : points_(std::move(points)) {}
+  explicit PointList(std::vector<SignaturePoint> points) : points_(std::move(points)) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISignaturePoints) {
       *ppv = static_cast<ISignaturePoints*>(this);
@@ -63,8 +63,10 @@ class ListWithoutTypeInformation final : public ISignaturePoints {
 
 }  // namespace
 
-ISignaturePoints* NewListWithoutTypeInformation(std::vector<SignaturePoint> points) {
-  ISignaturePoints* list = new ListWithoutTypeInformation(std::move(points));
+void ListWithoutTypeInformationRelease::operator()(ISignaturePoints* list) const { list->Release(); }
+
+ListWithoutTypeInformation NewListWithoutTypeInformation(std::vector<SignaturePoint> points) {
+  ISignaturePoints* list = new PointList(std::move(points));
   list->AddRef();
-  return list;
+  return ListWithoutTypeInformation(list);
 }

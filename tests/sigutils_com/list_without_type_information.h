@@ -2,11 +2,19 @@
 // type information builds one: its object carries no C++ type information at all.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "com/signature_com_interfaces.h"
 #include "data/signature_point.h"
 
-// Returns the list holding one reference. Its GetData answers an address that is not this
-// process's array of the points.
-ISignaturePoints* NewListWithoutTypeInformation(std::vector<SignaturePoint> points);
+// Releases the reference from where the list was built: a call made elsewhere would be checked
+// against C++ type information the object does not have (a sanitizer's false alarm).
+struct ListWithoutTypeInformationRelease {
+  void operator()(ISignaturePoints* list) const;
+};
+using ListWithoutTypeInformation = std::unique_ptr<ISignaturePoints, ListWithoutTypeInformationRelease>;
+
+// Holds one reference to a new list. Its GetData answers an address that is not this process's
+// array of the points.
+ListWithoutTypeInformation NewListWithoutTypeInformation(std::vector<SignaturePoint> points);

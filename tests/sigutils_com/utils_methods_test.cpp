@@ -351,7 +351,7 @@ TEST_F(SigComMethods, AForeignPointListIsReadThroughItsInterface) {
   const auto points = sample_points();
   auto reference = utils_with(points);
   auto utils = utils_with({});
-  com_ptr<ISignaturePoints> foreign(NewListWithoutTypeInformation(points));
+  const auto foreign = NewListWithoutTypeInformation(points);
   ASSERT_EQ(utils->put_SignaturePoints(foreign.get()), S_OK);
 
   VARIANT none;
@@ -372,9 +372,14 @@ TEST_F(SigComMethods, AForeignPointListIsReadThroughItsInterface) {
   ASSERT_EQ(imported->ImportSignData(sign_data.v), S_OK);
   expect_same_points(points_of(imported.get()), points);
 
+  // Rescale refills the foreign list; read back through the library, it holds what the
+  // library's own list holds after the same call.
   ASSERT_EQ(utils->Rescale(2048, 1024, 512, 125, VARIANT_FALSE), S_OK);
   ASSERT_EQ(reference->Rescale(2048, 1024, 512, 125, VARIANT_FALSE), S_OK);
-  expect_same_points(points_of(utils.get()), points_of(reference.get()));
+  variant_holder rescaled, expected_rescaled;
+  ASSERT_EQ(reference->CreateIsoData(0, none, 0, &expected_rescaled.v), S_OK);
+  ASSERT_EQ(utils->CreateIsoData(0, none, 0, &rescaled.v), S_OK);
+  EXPECT_EQ(rescaled.bytes(), expected_rescaled.bytes());
 }
 
 }  // namespace
