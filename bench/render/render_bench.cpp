@@ -1,4 +1,5 @@
-// A 15,000-point signature rendered to PNG at 300 dpi; target below 20 ms a rendering.
+// A 15,000-point signature rendered to PNG at 300 dpi; target below 20 ms a rendering. The same
+// signature with pens of any width: within 2 times the time of pen 1.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -53,5 +54,23 @@ void RenderPng(benchmark::State& state) {
 
 // 1 bit (the default), anti-aliased 24 bits, transparent 32 bits.
 BENCHMARK(RenderPng)->Arg(0x00)->Arg(0x80)->Arg(0x180)->Unit(benchmark::kMillisecond);
+
+// The same signature into a 2000 x 2000 image of its own size, anti-aliased, with pens from one
+// pixel to far wider than the image; a wide pen squeezes the signature into the middle, where
+// every circle overlaps the one before. Target: any pen within 2 times the time of pen 1.
+void RenderPenWidth(benchmark::State& state) {
+  static Signature signature;
+  const auto pen = static_cast<int32_t>(state.range(0));
+  const auto options = static_cast<int32_t>(state.range(1));
+  for (auto _ : state) {
+    CByteBuffer png;
+    CreateSignatureImage(signature.model, 300, 2000, 2000, VTSIG_FILE_PNG, pen, 0x000000, options, &png);
+    benchmark::DoNotOptimize(png.GetData());
+  }
+}
+
+BENCHMARK(RenderPenWidth)
+    ->ArgsProduct({{1, 8, 64, 500, 2000, 8000, -8000, 100000000}, {0x01, 0x81, 0x281}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

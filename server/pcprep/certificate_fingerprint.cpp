@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pcprep/native_path.hpp"
+#include "pcprep/thumbprint_text.hpp"
 #include "utilities/base64.hpp"
 #include "utilities/utf.hpp"
 
@@ -65,14 +67,7 @@ void get_certificate_fingerprint_sha256(const tstring& certificate_path, tstring
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(der.data(), der.size(), digest, &length, sha256, nullptr) != 1) return;
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02X", digest[i]);
-    if (i > 0) text += ':';
-    text += pair;
-  }
-  fingerprint = utilities::from_utf8(text);
+  fingerprint = utilities::from_utf8(thumbprint_text(std::span<const uint8_t>(digest, length)));
 }
 
 void get_certificate_database_key(const tstring& certificate_path, tstring& key) {

@@ -1,9 +1,11 @@
 #include "pcprep/old_ca_certificate.hpp"
 
-#include <cstdio>
+#include <algorithm>
+#include <span>
 
 #include <boost/algorithm/string/predicate.hpp>
 
+#include "pcprep/thumbprint_text.hpp"
 #include "protocol/trace.hpp"
 #include "win_certstore.h"
 
@@ -15,14 +17,7 @@ std::string thumbprint_of(PCCERT_CONTEXT context) {
   BYTE hash[20];
   DWORD size = sizeof hash;
   if (!CertGetCertificateContextProperty(context, CERT_SHA1_HASH_PROP_ID, hash, &size)) return {};
-  std::string text;
-  for (DWORD i = 0; i < size; ++i) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02X", hash[i]);
-    if (i > 0) text += ':';
-    text += pair;
-  }
-  return text;
+  return thumbprint_text(std::span<const uint8_t>(hash, std::min<std::size_t>(size, sizeof hash)));
 }
 
 }  // namespace

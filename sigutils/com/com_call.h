@@ -26,4 +26,9 @@ inline void ThrowIfFailed(HRESULT hr) {
   if (FAILED(hr)) throw CVTError(hr);
 }
 
+// Lets a std::unique_ptr hold one reference to an interface.
+struct ReleaseInterface {
+  void operator()(IUnknown* pUnknown) const noexcept { pUnknown->Release(); }
+};
+
 #endif

@@ -11,7 +11,8 @@ CSignaturePoints::~CSignaturePoints() { ModuleUnlock(); }
 
 HRESULT CSignaturePoints::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISignaturePoints) {
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISignaturePoints ||
+      riid == IID_ISignaturePointsInProcess) {
     *ppv = static_cast<ISignaturePoints*>(this);
     AddRef();
     return S_OK;

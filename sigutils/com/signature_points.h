@@ -9,6 +9,12 @@
 #include "com/signature_com_interfaces.h"
 #include "data/signature_point.h"
 
+// Asked of a point list through QueryInterface: only this library's own lists answer it (with
+// their ISignaturePoints), and only theirs hand out through GetData the address of an array of
+// SignaturePoint records in this process. Any other list, whatever it is built with, answers
+// E_NOINTERFACE and is read point by point.
+extern const IID IID_ISignaturePointsInProcess;
+
 class CSignaturePoints final : public ISignaturePoints {
  public:
   // Growth doubles the room; one more doubling past this many points would exceed the largest

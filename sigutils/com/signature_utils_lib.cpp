@@ -32,18 +32,18 @@ ULONG CSignatureUtilsLib::Release() {
   return cRef;
 }
 
-void CSignatureUtilsLib::CreatePointList() {
+ISignaturePoints* CSignatureUtilsLib::NewPointList() {
   ISignaturePoints* pPoints = nullptr;
   ThrowIfFailed(CoCreateInstance(CLSID_SignaturePoints, nullptr, CLSCTX_INPROC_SERVER, IID_ISignaturePoints,
                                  reinterpret_cast<void**>(&pPoints)));
   if (pPoints == nullptr) throw CVTError(E_UNEXPECTED);
-  m_pSignaturePoints = pPoints;
+  return pPoints;
 }
 
 HRESULT CSignatureUtilsLib::get_SignaturePoints(ISignaturePoints** pVal) {
   if (pVal == nullptr) return E_POINTER;
   return ComCall([&] {
-    if (m_pSignaturePoints == nullptr) CreatePointList();
+    if (m_pSignaturePoints == nullptr) m_pSignaturePoints = NewPointList();
     m_pSignaturePoints->AddRef();
     *pVal = m_pSignaturePoints;
     return S_OK;
@@ -57,12 +57,25 @@ HRESULT CSignatureUtilsLib::put_SignaturePoints(ISignaturePoints* newVal) {
   return S_OK;
 }
 
+namespace {
+
+// Asked through COM, not through C++ type information: a list built in C, or in C++ without
+// type information, has none to look at.
+bool IsInProcessList(ISignaturePoints* pPoints) {
+  void* pOwn = nullptr;
+  if (FAILED(pPoints->QueryInterface(IID_ISignaturePointsInProcess, &pOwn)) || pOwn == nullptr) return false;
+  static_cast<IUnknown*>(pOwn)->Release();
+  return true;
+}
+
+}  // namespace
+
 bool CSignatureUtilsLib::LendPoints() {
   if (m_pSignaturePoints == nullptr) return false;
   LONG nCount = 0;
   ThrowIfFailed(m_pSignaturePoints->get_Count(&nCount));
   if (nCount <= 0) return false;
-  if (dynamic_cast<CSignaturePoints*>(m_pSignaturePoints) != nullptr) {
+  if (IsInProcessList(m_pSignaturePoints)) {
     ULONG_PTR dwData = 0;
     ThrowIfFailed(m_pSignaturePoints->GetData(&dwData));
     m_data.BorrowPoints(reinterpret_cast<const SignaturePoint*>(dwData), static_cast<DWORD>(nCount));
@@ -83,9 +96,6 @@ bool CSignatureUtilsLib::LendPoints() {
 }
 
 void CSignatureUtilsLib::RefillPointList() {
-  if (m_pSignaturePoints != nullptr)
-    m_pSignaturePoints->Clear();
-  else
-    CreatePointList();
+  m_pSignaturePoints->Clear();
   for (const SignaturePoint& point : m_data.Points()) m_pSignaturePoints->Add(point.x, point.y, point.p, point.t);
 }

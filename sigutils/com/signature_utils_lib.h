@@ -79,9 +79,10 @@ class CSignatureUtilsLib final : public ISignatureUtilsLib {
   static HRESULT PutPositive(double* pField, double newVal, const wchar_t* szName);
   // Lends the point list's array to the model; false when there is no list or it is empty.
   bool LendPoints();
-  // Makes the point list hold copies of the model's points, creating a list when there is none.
+  // Makes the point list, which must exist, hold copies of the model's points.
   void RefillPointList();
-  void CreatePointList();
+  // A new list of this library, holding one reference.
+  static ISignaturePoints* NewPointList();
   template <class Import>
   HRESULT ImportBytes(const VARIANT& vaBytes, Import import);
 

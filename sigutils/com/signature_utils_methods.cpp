@@ -1,4 +1,6 @@
 // The methods that read the points or replace them.
+#include <memory>
+
 #include "com/com_call.h"
 #include "com/signature_utils_lib.h"
 #include "com/variant_bytes.h"
@@ -10,7 +12,12 @@ HRESULT CSignatureUtilsLib::ImportBytes(const VARIANT& vaBytes, Import import) {
   return ComCall([&] {
     CByteBuffer bytes;
     if (HRESULT hr = VariantToBytes(vaBytes, &bytes); hr != S_OK) return hr;
+    // The list to refill is made before the import takes the model: a failure after that would
+    // leave the imported properties in place under an error.
+    std::unique_ptr<ISignaturePoints, ReleaseInterface> pNewList(m_pSignaturePoints == nullptr ? NewPointList()
+                                                                                                : nullptr);
     import(bytes);
+    if (pNewList) m_pSignaturePoints = pNewList.release();
     RefillPointList();
     return S_OK;
   });

@@ -93,29 +93,3 @@ void CSignatureData::ReleasePoints() noexcept {
   m_dwPointCount = 0;
   m_bOwnsPoints = false;
 }
-
-void CSignatureData::Swap(CSignatureData& other) noexcept {
-  using std::swap;
-  swap(m_dSampleRate, other.m_dSampleRate);
-  swap(m_dMaxPressure, other.m_dMaxPressure);
-  swap(m_dSensorWidth, other.m_dSensorWidth);
-  swap(m_dSensorHeight, other.m_dSensorHeight);
-  swap(m_dSensorXResolution, other.m_dSensorXResolution);
-  swap(m_dSensorYResolution, other.m_dSensorYResolution);
-  swap(m_dDisplayWidth, other.m_dDisplayWidth);
-  swap(m_dDisplayHeight, other.m_dDisplayHeight);
-  swap(m_dDisplayResolution, other.m_dDisplayResolution);
-  swap(m_wModelType, other.m_wModelType);
-  swap(m_nSoftwareMajor, other.m_nSoftwareMajor);
-  swap(m_nSoftwareMinor, other.m_nSoftwareMinor);
-  swap(m_nSoftwareRevision, other.m_nSoftwareRevision);
-  swap(m_nSoftwareBuild, other.m_nSoftwareBuild);
-  swap(m_szPadId, other.m_szPadId);
-  swap(m_szSoftwareName, other.m_szSoftwareName);
-  swap(m_szTimestamp, other.m_szTimestamp);
-  // Swapping the vectors keeps each array where it is, so the point pointers stay valid.
-  swap(m_pSigPnt, other.m_pSigPnt);
-  swap(m_dwPointCount, other.m_dwPointCount);
-  swap(m_bOwnsPoints, other.m_bOwnsPoints);
-  swap(m_ownedPoints, other.m_ownedPoints);
-}

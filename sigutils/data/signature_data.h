@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/byte_buffer.h"
@@ -26,6 +27,10 @@ class CSignatureData {
   ~CSignatureData();
   CSignatureData(const CSignatureData&) = delete;
   CSignatureData& operator=(const CSignatureData&) = delete;
+  // Moving takes every field, the point array included (a moved vector keeps its storage, so the
+  // point pointer stays valid): an import builds a model apart and moves it in whole.
+  CSignatureData(CSignatureData&&) noexcept = default;
+  CSignatureData& operator=(CSignatureData&&) noexcept = default;
 
   // The properties. The COM layer reads and writes them directly and validates first.
   double m_dSampleRate = 0;         // Hz
@@ -85,9 +90,9 @@ class CSignatureData {
   // Takes ownership of points the model built itself (imports, Rescale).
   void AdoptPoints(std::vector<SignaturePoint>&& points) noexcept;
   void ReleasePoints() noexcept;
-  // Exchanges everything the two models hold: an import fills a model of its own and swaps it
-  // in only when it has succeeded.
-  void Swap(CSignatureData& other) noexcept;
+  // Exchanges everything the two models hold, whatever fields they have: an import fills a
+  // model of its own and swaps it in only when it has succeeded.
+  void Swap(CSignatureData& other) noexcept { std::swap(*this, other); }
 
   std::optional<std::string> m_szPadId;
   std::optional<std::string> m_szSoftwareName;

@@ -14,10 +14,6 @@ constexpr int32_t kWrittenType = 10;
 constexpr double kFullPressureRange = 1024;
 constexpr double kLargestField = 65535;
 
-void require_positive(double value, const wchar_t* name) {
-  if (!(value > 0)) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, name);
-}
-
 // A header field holds 16 bits; a value that does not fit is refused rather than stored
 // as its low bits, which would describe a different sensor.
 void require_field(double value, const wchar_t* name) {
@@ -44,12 +40,12 @@ std::vector<uint8_t> compress_payload(const CRawData& raw, const std::vector<uin
 }  // namespace
 
 void CSignatureData::CreateSignData(CByteBuffer* pSignData) const {
-  require_positive(m_dSampleRate, L"SampleRate");
-  require_positive(m_dSensorWidth, L"SensorWidth");
-  require_positive(m_dSensorHeight, L"SensorHeight");
-  require_positive(m_dSensorXResolution, L"SensorXResolution");
-  require_positive(m_dSensorYResolution, L"SensorYResolution");
-  require_positive(m_dMaxPressure, L"MaxPressure");
+  RequirePositive(m_dSampleRate, L"SampleRate");
+  RequirePositive(m_dSensorWidth, L"SensorWidth");
+  RequirePositive(m_dSensorHeight, L"SensorHeight");
+  RequirePositive(m_dSensorXResolution, L"SensorXResolution");
+  RequirePositive(m_dSensorYResolution, L"SensorYResolution");
+  RequirePositive(m_dMaxPressure, L"MaxPressure");
   if (pSignData == nullptr) throw CVTError(E_POINTER, L"pbtarrSignData");
   if (!HasPoints()) throw CVTError(VTSIG_NO_POINTS);
 

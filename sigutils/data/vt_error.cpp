@@ -34,3 +34,7 @@ CVTError::CVTError(HRESULT hr, const wchar_t* szParameterName)
 CVTError::CVTError(const wchar_t* szParameterName, const wchar_t* szMessage)
     : m_hr(E_INVALIDARG), m_strParameterName(bounded(szParameterName, kMaxParameterName)),
       m_strMessage(bounded(szMessage, kMaxMessage)), m_strWhat(describe(m_hr, m_strParameterName)) {}
+
+void RequirePositive(double dValue, const wchar_t* szName) {
+  if (!(dValue > 0)) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, szName);
+}

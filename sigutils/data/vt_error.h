@@ -30,4 +30,8 @@ class CVTError : public std::exception {
   std::string m_strWhat;
 };
 
+// Throws VTSIG_PROPERTY_NOT_POSITIVE naming the property unless its value is greater than 0
+// (which no NaN is).
+void RequirePositive(double dValue, const wchar_t* szName);
+
 #endif

@@ -81,6 +81,11 @@ int32_t CBitmapCanvas::StrideFor(int32_t nWidth, int32_t nBitsPerPixel) noexcept
   return static_cast<int32_t>((int64_t{nWidth} * nBitsPerPixel + 31) / 32 * 4);
 }
 
+bool CBitmapCanvas::CanHold(int64_t nWidth, int64_t nHeight) noexcept {
+  return nWidth > 0 && nHeight > 0 && nWidth <= imaging::kMaxBitmapPixels && nHeight <= imaging::kMaxBitmapPixels &&
+         nWidth * nHeight <= imaging::kMaxBitmapPixels;
+}
+
 bool CBitmapCanvas::Allocate(int32_t nWidth, int32_t nHeight, int32_t nBitsPerPixel) noexcept {
   m_pPixels.reset();
   m_nWidth = nWidth;
@@ -88,7 +93,7 @@ bool CBitmapCanvas::Allocate(int32_t nWidth, int32_t nHeight, int32_t nBitsPerPi
   m_wPlanes = 1;
   m_wBitsPerPixel = static_cast<uint16_t>(nBitsPerPixel);
   m_nStride = StrideFor(nWidth, nBitsPerPixel);
-  if (nWidth <= 0 || nHeight <= 0 || int64_t{nWidth} * nHeight > imaging::kMaxBitmapPixels) {
+  if (!CanHold(nWidth, nHeight)) {
     m_nStatus = CANVAS_OUT_OF_MEMORY;
     return false;
   }

@@ -47,6 +47,8 @@ class CBitmapCanvas {
   void FreePixels() noexcept { m_pPixels.reset(); }
 
   static int32_t StrideFor(int32_t nWidth, int32_t nBitsPerPixel) noexcept;
+  // Whether a canvas of this size can be made at all (sizes of any magnitude may be asked).
+  static bool CanHold(int64_t nWidth, int64_t nHeight) noexcept;
 
   uint32_t GetType() const noexcept { return m_nType; }
   int32_t GetWidth() const noexcept { return m_nWidth; }

@@ -1,8 +1,8 @@
 #include "image/circle_stamp.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-
-#include "circle_fill.h"
 
 namespace {
 
@@ -22,15 +22,88 @@ void ClearBits(BYTE* pRow, int64_t x0, int64_t x1) {
 
 }  // namespace
 
-void CBitmapStamp::Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept {
-  imaging::fill_circle(m_hbm, cx, cy, dDiameter, rgb, m_bAntialias);
+void CCircleStamp::Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept {
+  if (Covers(cx, cy, dDiameter)) {
+    m_bHeldBack = false;  // hidden under this one
+    m_bSurfacePending = true;
+    m_painted = Painted::surface;
+    m_lastRgb = rgb;
+    return;
+  }
+  const imaging::painted_circle circle{cx, cy, dDiameter};
+  if (CloseToLastCircle(circle, rgb)) {
+    m_heldBack = circle;
+    m_bHeldBack = true;
+    return;
+  }
+  Finish();
+  Draw(circle, rgb);
 }
 
-void CCanvasInkStamp::Fill(double cx, double cy, double dDiameter, uint32_t) noexcept {
+void CCircleStamp::Draw(const imaging::painted_circle& circle, uint32_t rgb) noexcept {
+  if (m_painted == Painted::surface && rgb == m_lastRgb) return;  // every pixel has this colour already
+  FillCircle(circle, rgb, m_painted == Painted::circle && rgb == m_lastRgb ? &m_lastCircle : nullptr);
+  m_painted = Painted::circle;
+  m_lastCircle = circle;
+  m_lastRgb = rgb;
+}
+
+// Wide circles of one colour drawn a pixel apart overlap almost wholly. Between two drawn ones at
+// most sqrt(2r) apart (r the smaller radius), the ones left out lie within the hull of the two
+// (centres and radii change smoothly along a stroke) and would add less than a quarter pixel at
+// the rim, where the rims of two circles s apart dip s^2 / 8r below their hull. So only every
+// few are drawn, and always the last of a chain. Thin pens keep every circle.
+bool CCircleStamp::CloseToLastCircle(const imaging::painted_circle& circle, uint32_t rgb) const noexcept {
+  constexpr double kSmallestThinnedRadius = 8;
+  const double r = std::min(circle.diameter, m_lastCircle.diameter) / 2;
+  if (m_painted != Painted::circle || rgb != m_lastRgb || !(r >= kSmallestThinnedRadius)) return false;
+  const double dx = circle.cx - m_lastCircle.cx, dy = circle.cy - m_lastCircle.cy;
+  return dx * dx + dy * dy <= 2 * r;
+}
+
+void CCircleStamp::Finish() noexcept {
+  if (m_bHeldBack) {
+    m_bHeldBack = false;
+    Draw(m_heldBack, m_lastRgb);
+  }
+  if (!m_bSurfacePending) return;
+  m_bSurfacePending = false;
+  FillSurface(m_lastRgb);
+}
+
+// Every pixel centre, anti-aliased or not, lies within r - 0.5 of the centre; one pixel more keeps
+// rounding on the safe side.
+bool CCircleStamp::Covers(double cx, double cy, double dDiameter) const noexcept {
+  const double reach = dDiameter / 2 - 1;
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !(reach > 0) || !std::isfinite(reach)) return false;
+  const double dx = std::max(cx, GetWidth() - cx), dy = std::max(cy, GetHeight() - cy);
+  return dx * dx + dy * dy <= reach * reach;
+}
+
+void CBitmapStamp::FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
+                              const imaging::painted_circle* pPainted) noexcept {
+  imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pPainted);
+}
+
+void CBitmapStamp::FillSurface(uint32_t rgb) noexcept {
+  std::fill(m_hbm->argb.begin(), m_hbm->argb.end(), 0xFF000000u | (rgb & 0xFFFFFFu));
+}
+
+void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t,
+                                 const imaging::painted_circle* pPainted) noexcept {
   BYTE* pPixels = m_canvas.GetPixels();
   if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
   const int64_t height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
-  imaging::aliased_circle_spans(cx, cy, dDiameter, m_canvas.GetWidth(), height, [&](int64_t y, int64_t x0, int64_t x1) {
-    ClearBits(pPixels + (height - 1 - y) * stride, x0, x1);  // rows are stored bottom-up
-  });
+  imaging::aliased_circle_spans(
+      circle.cx, circle.cy, circle.diameter, m_canvas.GetWidth(), height,
+      [&](int64_t y, int64_t x0, int64_t x1) {
+        ClearBits(pPixels + (height - 1 - y) * stride, x0, x1);  // rows are stored bottom-up
+      },
+      pPainted);
+}
+
+void CCanvasInkStamp::FillSurface(uint32_t) noexcept {
+  BYTE* pPixels = m_canvas.GetPixels();
+  if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1 || m_canvas.GetWidth() < 1) return;
+  for (int64_t y = 0; y < m_canvas.GetHeight(); ++y) ClearBits(pPixels + y * m_canvas.GetStride(), 0, m_canvas.GetWidth() - 1);
 }

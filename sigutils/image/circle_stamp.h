@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bitmap_handle.h"
+#include "circle_fill.h"
 #include "image/bitmap_canvas.h"
 
 class CCircleStamp {
@@ -13,8 +14,35 @@ class CCircleStamp {
   virtual ~CCircleStamp() = default;
   virtual int32_t GetWidth() const noexcept = 0;
   virtual int32_t GetHeight() const noexcept = 0;
-  // Fills the circle of the diameter around (cx, cy) with the opaque colour 0x00RRGGBB.
-  virtual void Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept = 0;
+
+  // Fills the circle of the diameter around (cx, cy) with the opaque colour 0x00RRGGBB, over
+  // everything filled before. The work is bounded by the surface, not by the circle: a circle
+  // that covers the whole surface is one fill of it, made only once something is drawn over it
+  // (or at Finish); a circle of the colour of the one before leaves out what that one holds; and
+  // of wide circles of one colour close together only every few are drawn (see CloseToLastCircle).
+  void Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept;
+  // Draws what Fill has held back. Call it once the last circle is filled.
+  void Finish() noexcept;
+  // Whether the circle holds every pixel of the surface wholly, and so hides all drawn before it.
+  bool Covers(double cx, double cy, double dDiameter) const noexcept;
+
+ protected:
+  // The circle, leaving out what the painted circle (if any) holds.
+  virtual void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
+                          const imaging::painted_circle* pPainted) noexcept = 0;
+  virtual void FillSurface(uint32_t rgb) noexcept = 0;
+
+ private:
+  void Draw(const imaging::painted_circle& circle, uint32_t rgb) noexcept;
+  bool CloseToLastCircle(const imaging::painted_circle& circle, uint32_t rgb) const noexcept;
+
+  enum class Painted { nothing, circle, surface };
+  Painted m_painted = Painted::nothing;
+  imaging::painted_circle m_lastCircle;
+  uint32_t m_lastRgb = 0;
+  bool m_bSurfacePending = false;
+  imaging::painted_circle m_heldBack;  // the latest circle left out, drawn when a chain ends
+  bool m_bHeldBack = false;
 };
 
 class CBitmapStamp final : public CCircleStamp {
@@ -22,9 +50,12 @@ class CBitmapStamp final : public CCircleStamp {
   CBitmapStamp(HBITMAP hbm, bool bAntialias) noexcept : m_hbm(hbm), m_bAntialias(bAntialias) {}
   int32_t GetWidth() const noexcept override { return m_hbm->width; }
   int32_t GetHeight() const noexcept override { return m_hbm->height; }
-  void Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept override;
 
  private:
+  void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
+                  const imaging::painted_circle* pPainted) noexcept override;
+  void FillSurface(uint32_t rgb) noexcept override;
+
   HBITMAP m_hbm;
   bool m_bAntialias;
 };
@@ -35,9 +66,12 @@ class CCanvasInkStamp final : public CCircleStamp {
   explicit CCanvasInkStamp(CBitmapCanvas& canvas) noexcept : m_canvas(canvas) {}
   int32_t GetWidth() const noexcept override { return m_canvas.GetWidth(); }
   int32_t GetHeight() const noexcept override { return m_canvas.GetHeight(); }
-  void Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept override;
 
  private:
+  void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
+                  const imaging::painted_circle* pPainted) noexcept override;
+  void FillSurface(uint32_t rgb) noexcept override;
+
   CBitmapCanvas& m_canvas;
 };
 

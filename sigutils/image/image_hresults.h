@@ -4,10 +4,6 @@
 
 #include "data/hresults.h"
 
-#ifndef E_UNEXPECTED
-#define E_UNEXPECTED ((HRESULT)0x8000FFFFL)
-#endif
-
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND).
 inline constexpr HRESULT VTSIG_FILE_NOT_FOUND = static_cast<HRESULT>(0x80070002u);
 

@@ -4,17 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "image/bitmap_canvas.h"
+
 namespace {
-
-void RequirePositive(double dValue, const wchar_t* szName) {
-  if (!(dValue > 0)) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, szName);
-}
-
-// Layouts of absurd properties (a display of a millionth of a pixel, points far outside the
-// sensor) must not overflow: values saturate and the canvas then simply cannot be made.
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 // Rounded half up; saturates (and takes 0 for no number) at a size whose sums and differences
 // still fit 64 bits.
@@ -47,8 +39,15 @@ int32_t TruncateToInt32(float v) {
   return v > 2.1e9f ? INT32_MAX : static_cast<int32_t>(v);
 }
 
+// A size in single precision, which holds whole numbers up to 2^24 exactly and rounds larger ones:
+// the nearest whole number, held within what 64-bit sums of such sizes can carry.
+int64_t WholePixels(float v) {
+  if (!(v > 0)) return 0;
+  return v < 1e15f ? static_cast<int64_t>(v) : int64_t{1000000000000000};
+}
+
 // The offset that aligns an extent in the available room: right or bottom, left or top, or centred.
-int32_t AlignOffset(int32_t nRoom, int32_t nOptions, int32_t nFar, int32_t nNear) {
+int64_t AlignOffset(int64_t nRoom, int32_t nOptions, int32_t nFar, int32_t nNear) {
   if (nOptions & nFar) return nRoom;
   if (nOptions & nNear) return 0;
   return nRoom / 2;
@@ -122,8 +121,8 @@ SignatureLayout LayoutFittedBounds(const CSignatureData& signature, int32_t nWid
   }
   layout.nOffsetX = o - RoundToInt64(static_cast<float>(bounds.left) * k);
   layout.nOffsetY = o - RoundToInt64(static_cast<float>(bounds.top) * k);
-  const int32_t nUsedWidth = std::max(static_cast<int32_t>(w) + 2 * static_cast<int32_t>(o), 1);
-  const int32_t nUsedHeight = std::max(static_cast<int32_t>(h) + 2 * static_cast<int32_t>(o), 1);
+  const int64_t nUsedWidth = std::max<int64_t>(WholePixels(w) + 2 * o, 1);
+  const int64_t nUsedHeight = std::max<int64_t>(WholePixels(h) + 2 * o, 1);
   if (nOptions & VTSIG_IMAGE_KEEP_SIZE) {
     layout.nCanvasWidth = nWidth;
     layout.nCanvasHeight = nHeight;
@@ -155,10 +154,16 @@ SignatureLayout LayoutAtResolution(const CSignatureData& signature, double dReso
   const int32_t m = RoundHalfUp(dResolution * 0.04 * (nPenWidth != 0 ? std::fabs(static_cast<double>(nPenWidth)) : 1.0));
   layout.nOffsetX = int64_t{m} - b.left - 1;
   layout.nOffsetY = int64_t{m} - b.top - 1;
-  // Wider than any canvas can be: the canvas then refuses to be made.
-  layout.nCanvasWidth = ClampToInt32(std::max<int64_t>(int64_t{2} * m + (b.right - b.left), 1));
-  layout.nCanvasHeight = ClampToInt32(std::max<int64_t>(int64_t{2} * m + (b.bottom - b.top), 1));
+  layout.nCanvasWidth = std::max<int64_t>(int64_t{2} * m + (b.right - b.left), 1);
+  layout.nCanvasHeight = std::max<int64_t>(int64_t{2} * m + (b.bottom - b.top), 1);
   return layout;
+}
+
+// Checked last, after the properties: an image that no canvas can hold is refused as the canvas
+// itself refuses it, before any drawing.
+void RequireCanvas(const SignatureLayout& layout) {
+  if (!CBitmapCanvas::CanHold(layout.nCanvasWidth, layout.nCanvasHeight))
+    throw CVTError(CanvasErrorToHResult(CANVAS_OUT_OF_MEMORY));
 }
 
 // Below a pixel the display has no scale: every point would land on one spot and the image
@@ -212,6 +217,7 @@ SignatureLayout LayoutSignatureImage(const CSignatureData& signature, double dRe
                                : LayoutFittedBounds(signature, nWidth, nHeight, nPenWidth, nOptions);
   layout.dResolution = dRes;
   RequireDrawableDisplay(layout);
+  RequireCanvas(layout);
   return layout;
 }
 

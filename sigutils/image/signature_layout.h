@@ -27,10 +27,11 @@ struct SignatureBounds {
   int64_t bottom = 0;
 };
 
+// Worked out in 64 bits: sizes near the 32-bit limit, margins and offsets add up beyond it.
 struct SignatureLayout {
   double dResolution = 0;     // dots per inch of the image
-  int32_t nCanvasWidth = 0;   // image size in pixels
-  int32_t nCanvasHeight = 0;
+  int64_t nCanvasWidth = 0;   // image size in pixels; a laid-out image always fits a canvas
+  int64_t nCanvasHeight = 0;
   int64_t nOffsetX = 0;       // added to every scaled point; far-out points need more than 32 bits
   int64_t nOffsetY = 0;
   int32_t nDisplayWidth = 0;  // the display area at image scale
@@ -44,7 +45,8 @@ SignatureBounds GetBounds(const CSignatureData& signature);
 // Checks the properties and arguments and lays the image out. Throws CVTError: 0x20000002 naming
 // the property, or "DisplayResolution" when no resolution can be had, or "DisplayWidth" or
 // "DisplayHeight" when the display shrinks to less than a pixel at image scale (the points then
-// cannot be drawn); E_INVALIDARG "nOptions".
+// cannot be drawn); E_INVALIDARG "nOptions"; E_OUTOFMEMORY, as the canvas would refuse it, for
+// an image larger than any canvas can be.
 SignatureLayout LayoutSignatureImage(const CSignatureData& signature, double dResolution, int32_t nWidth,
                                      int32_t nHeight, int32_t nPenWidth, int32_t nOptions);
 

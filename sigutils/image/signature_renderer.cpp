@@ -21,7 +21,9 @@ SignatureImage RenderImage(const CSignatureData& signature, double dResolution, 
   const SignatureLayout layout = LayoutSignatureImage(signature, dResolution, nWidth, nHeight, nPenWidth, nOptions);
   const bool bTransparent = (nOptions & VTSIG_IMAGE_TRANSPARENT) != 0;
   const DWORD crImage = nBitsPerPixel == 1 || bTransparent ? crPen : 0;
-  CBitmapCanvas canvas(layout.nCanvasWidth, layout.nCanvasHeight, nBitsPerPixel, 0xFFFFFF);
+  // The layout gives only sizes that a canvas can hold, which are 32-bit numbers.
+  CBitmapCanvas canvas(static_cast<int32_t>(layout.nCanvasWidth), static_cast<int32_t>(layout.nCanvasHeight),
+                       nBitsPerPixel, 0xFFFFFF);
   if (canvas.GetStatus() < 0) throw CVTError(CanvasErrorToHResult(canvas.GetStatus()));
   if (nBitsPerPixel == 1) {
     // On a 1-bit image every circle is ink: it is stamped into the canvas's bits directly,

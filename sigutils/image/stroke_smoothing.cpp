@@ -65,7 +65,7 @@ void TaperEnd(SignaturePoint* pSigPnt, int32_t first, int32_t last, double dSamp
 }  // namespace
 
 void SmoothStroke(SignaturePoint* pSigPnt, int32_t nPoints, int32_t nSmoothPoints, double dSampleRate) {
-  if (!(dSampleRate > 0)) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, L"SampleRate");
+  RequirePositive(dSampleRate, L"SampleRate");
   if (pSigPnt == nullptr) throw CVTError(E_POINTER, L"pSigPnt");
   if (nPoints < 1) throw CVTError(E_INVALIDARG, L"nPoints");
   if (nSmoothPoints < 0) throw CVTError(E_INVALIDARG, L"nSmoothPoints");

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "data/vt_error.h"
-#include "iso/iso_hresults.h"
+#include "data/hresults.h"
 
 const BYTE* CIsoReader::Take(std::size_t n) {
   if (!Has(n)) throw CVTError(E_INVALIDARG, L"pbtarrIsoData");

@@ -13,10 +13,6 @@ constexpr double kPressureDivisor = 5.12;
 constexpr double kLargestScaling = 65520;
 constexpr float kMillisecondScaling = 1000;
 
-void require_positive(double value, const wchar_t* name) {
-  if (!(value > 0)) throw CVTError(VTSIG_PROPERTY_NOT_POSITIVE, name);
-}
-
 // A scaling beyond what the 16-bit scaling value holds is brought into range by dividing the
 // sample values by the same factor.
 struct Scale {
@@ -82,11 +78,11 @@ void fill_samples(const CSignatureData& model, const Scales& scales, CIsoRecord&
 
 void CSignatureData::CreateIsoData(CByteBuffer* pIsoData, int32_t nOptions, const CByteBuffer* pCustomData,
                                    int32_t nCustomDataBlocks) const {
-  require_positive(m_dSensorWidth, L"SensorWidth");
-  require_positive(m_dSensorHeight, L"SensorHeight");
-  require_positive(m_dSensorXResolution, L"SensorXResolution");
-  require_positive(m_dSensorYResolution, L"SensorYResolution");
-  require_positive(m_dMaxPressure, L"MaxPressure");
+  RequirePositive(m_dSensorWidth, L"SensorWidth");
+  RequirePositive(m_dSensorHeight, L"SensorHeight");
+  RequirePositive(m_dSensorXResolution, L"SensorXResolution");
+  RequirePositive(m_dSensorYResolution, L"SensorYResolution");
+  RequirePositive(m_dMaxPressure, L"MaxPressure");
   if (pIsoData == nullptr) throw CVTError(E_POINTER, L"pbtarrSignData");
 
   try {

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr std::array<BYTE, 4> kFormatIdentifier = {'S', 'D', 'I', 0};
-constexpr std::array<BYTE, 4> kVersion = {' ', '1', '0', 0};
-
 int channel_index(uint16_t wChannel) {
   const int index = iso_channel::IndexOf(wChannel);
   if (index < 0) throw CVTError(E_INVALIDARG, L"wChannel");

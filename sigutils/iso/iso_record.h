@@ -16,6 +16,11 @@
 
 class CIsoRecord {
  public:
+  // What every record of this system begins with, and what its extended data begin with.
+  static constexpr std::array<BYTE, 4> kFormatIdentifier = {'S', 'D', 'I', 0};
+  static constexpr std::array<BYTE, 4> kVersion = {' ', '1', '0', 0};
+  static constexpr std::array<BYTE, 4> kExtendedIdentifier = {'I', 'C', 'D', 0};
+  static constexpr uint16_t kExtendedVersion = 1;
   static constexpr DWORD kMinimumSize = 15;
   // Identifier, version and channel inclusion field.
   static constexpr DWORD kHeaderSize = 10;

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr BYTE kFormatIdentifier[4] = {'S', 'D', 'I', 0};
-constexpr BYTE kVersion[4] = {' ', '1', '0', 0};
-constexpr BYTE kExtendedIdentifier[4] = {'I', 'C', 'D', 0};
-constexpr uint16_t kExtendedVersion = 1;
 
 [[noreturn]] void refuse() { throw CVTError(E_INVALIDARG, L"pbtarrIsoData"); }
 
@@ -34,8 +30,8 @@ CIsoRecord CIsoRecord::Parse(const CByteBuffer* pIsoData) {
   std::memcpy(record.m_formatIdentifier.data(), reader.Take(4), 4);
   std::memcpy(record.m_version.data(), reader.Take(4), 4);
   record.m_wChannels = reader.TakeUInt16();
-  if (std::memcmp(record.m_formatIdentifier.data(), kFormatIdentifier, 4) != 0 ||
-      std::memcmp(record.m_version.data(), kVersion, 4) != 0 || !has_required_channels(record.m_wChannels)) {
+  if (record.m_formatIdentifier != CIsoRecord::kFormatIdentifier ||
+      record.m_version != CIsoRecord::kVersion || !has_required_channels(record.m_wChannels)) {
     refuse();
   }
 
@@ -75,8 +71,8 @@ void CIsoRecord::ReadExtendedData(CIsoReader& reader) {
   const BYTE* header = reader.Take(kExtendedHeaderSize);
   const uint16_t length = LoadBigEndian16(header);
   if (length < kExtendedLengthWithoutCustomData || !reader.Has(length - (kExtendedHeaderSize - 2))) return;
-  if (std::memcmp(header + 2, kExtendedIdentifier, 4) != 0) return;
-  if (LoadBigEndian16(header + 6) != kExtendedVersion) return;
+  if (std::memcmp(header + 2, CIsoRecord::kExtendedIdentifier.data(), 4) != 0) return;
+  if (LoadBigEndian16(header + 6) != CIsoRecord::kExtendedVersion) return;
   if (LoadBigEndian16(header + 8) < 1) return;
   const BYTE* block = reader.Take(kIsoVendorBlockSize);
   if (!IsIsoVendorBlock({block, kIsoVendorBlockSize})) return;

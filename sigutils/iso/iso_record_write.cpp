@@ -3,13 +3,11 @@
 #include <limits>
 
 #include "data/vt_error.h"
-#include "iso/iso_hresults.h"
+#include "data/hresults.h"
 #include "iso/iso_record.h"
 
 namespace {
 
-constexpr BYTE kExtendedIdentifier[4] = {'I', 'C', 'D', 0};
-constexpr uint16_t kExtendedVersion = 1;
 
 DWORD custom_size(const CByteBuffer* pCustomData) noexcept {
   return pCustomData != nullptr && !pCustomData->IsEmpty() ? pCustomData->GetSize() : 0;
@@ -67,8 +65,8 @@ void CIsoRecord::WriteExtendedData(CIsoWriter& writer, const CByteBuffer* pCusto
                                    int32_t nCustomDataBlocks) const {
   const DWORD custom = custom_size(pCustomData);
   writer.PutUInt16(static_cast<uint16_t>(kExtendedLengthWithoutCustomData + custom));
-  writer.PutBytes(kExtendedIdentifier);
-  writer.PutUInt16(kExtendedVersion);
+  writer.PutBytes(CIsoRecord::kExtendedIdentifier);
+  writer.PutUInt16(CIsoRecord::kExtendedVersion);
   const uint32_t blocks = custom > 0 ? 1 + static_cast<uint32_t>(nCustomDataBlocks) : 1;
   writer.PutUInt16(static_cast<uint16_t>(blocks));
   writer.PutBytes(*m_pVantorelData);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,66 @@ TEST_F(PlatformRegistry, ACorruptFileIsReportedNotOverwritten) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "garbage");
+}
+
+std::string file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A store that exists but cannot be read is no empty registry: every change is refused, and the
+// file keeps every key it holds. Mode 000 does not keep the superuser out, so a test run as root
+// makes its changes from a child that has dropped to an ordinary user.
+TEST_F(PlatformRegistry, AnUnreadableStoreRefusesEveryChangeAndStaysAsItIs) {
+  HKEY kept = create(HKEY_CURRENT_USER, L"Kept");
+  const DWORD one = 1;
+  ASSERT_EQ(RegSetValueExW(kept, L"One", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  const std::filesystem::path store = folder_ / "registry.txt";
+  const std::string before = file_bytes(store);
+  ASSERT_NE(before.find("Kept"), std::string::npos);
+
+  constexpr uid_t nobody = 65534;
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    for (const auto& path : {folder_, store, folder_ / ".lock"}) ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+  }
+  std::filesystem::permissions(store, std::filesystem::perms::none);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (as_root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(100);
+    int wrong = 0;
+    HKEY created = nullptr, opened = nullptr;
+    const DWORD two = 2;
+    const LSTATUS results[] = {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+        RegSetValueExW(kept, L"Two", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+        RegDeleteValueW(kept, L"One"),
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Kept"),
+        RegOpenKeyExW(HKEY_CURRENT_USER, L"Kept", 0, KEY_READ, &opened)};
+    for (std::size_t i = 0; i < std::size(results); ++i)
+      if (results[i] != ERROR_ACCESS_DENIED) wrong |= 1 << i;
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a bit for every call that did not answer ERROR_ACCESS_DENIED";
+
+  std::filesystem::permissions(store, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(file_bytes(store), before);
+  RegCloseKey(kept);
+}
+
+// A store that is no file at all is refused the same way, with the error for an unreadable one.
+TEST_F(PlatformRegistry, AStoreThatIsNoFileIsRefusedNotReplaced) {
+  std::filesystem::create_directory(folder_ / "registry.txt");
+  std::ofstream(folder_ / "registry.txt" / "inside") << "kept";
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_CANTREAD);
+  EXPECT_EQ(file_bytes(folder_ / "registry.txt" / "inside"), "kept");
 }
 
 // Writers in several processes and threads at once lose no update.

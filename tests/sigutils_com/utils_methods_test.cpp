@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "com_fixture.h"
+#include "list_without_type_information.h"
 
 namespace {
 
@@ -232,6 +233,29 @@ TEST_F(SigComMethods, AFailedImportLeavesTheSignatureAsItWas) {
   }
 }
 
+// Decoding succeeds, but the object has no point list and none can be made: the import fails
+// as a whole, and the properties must not be the imported ones.
+TEST_F(SigComMethods, AnImportThatCannotMakeItsPointListChangesNothing) {
+  auto source = utils_with(sample_points());
+  variant_holder sign_data, iso_record, no_custom;
+  ASSERT_EQ(source->CreateSignData(&sign_data.v), S_OK);
+  ASSERT_EQ(source->CreateIsoData(1, no_custom.v, 0, &iso_record.v), S_OK);
+
+  auto utils = new_utils();
+  ASSERT_EQ(utils->put_SampleRate(500), S_OK);
+  ASSERT_EQ(utils->put_ModelType(101), S_OK);
+  const signature_state before = state_of(utils.get());
+  ASSERT_EQ(library().unregister_server(), S_OK);
+  EXPECT_EQ(utils->ImportSignData(sign_data.v), REGDB_E_CLASSNOTREG);
+  expect_same_state(state_of(utils.get()), before, "SignData");
+  EXPECT_EQ(utils->ImportIsoData(iso_record.v), REGDB_E_CLASSNOTREG);
+  expect_same_state(state_of(utils.get()), before, "ISO record");
+  ASSERT_EQ(library().register_server(), S_OK);
+
+  ASSERT_EQ(utils->ImportSignData(sign_data.v), S_OK);
+  expect_same_points(points_of(utils.get()), points_of(source.get()));
+}
+
 TEST_F(SigComMethods, IsoRecordRoundTripAndCustomDataThatIsNoArray) {
   const auto points = sample_points();
   auto utils = utils_with(points);
@@ -321,77 +345,41 @@ TEST_F(SigComMethods, RescaleRefillsTheListAndTheProperties) {
   EXPECT_EQ(points_of(utils.get()).size(), points.size());
 }
 
-// A point list of another implementation: its GetData is no address of this library's array.
-class foreign_points final : public ISignaturePoints {
- public:
-  explicit foreign_points(std::vector<SignaturePoint> points) : points_(std::move(points)) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISignaturePoints) {
-      *ppv = static_cast<ISignaturePoints*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
-  }
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-  HRESULT Add(double x, double y, double p, LONG t) override {
-    points_.push_back({x, y, p, t, 0});
-    return S_OK;
-  }
-  HRESULT RemoveAt(LONG) override { return E_NOTIMPL; }
-  HRESULT Clear() override {
-    points_.clear();
-    return S_OK;
-  }
-  HRESULT get_Count(LONG* count) override {
-    *count = static_cast<LONG>(points_.size());
-    return S_OK;
-  }
-  HRESULT GetSignaturePoint(double* x, double* y, double* p, LONG* t, LONG i) override {
-    const SignaturePoint& point = points_.at(static_cast<std::size_t>(i));
-    *x = point.x;
-    *y = point.y;
-    *p = point.p;
-    *t = point.t;
-    return S_OK;
-  }
-  HRESULT SetSignaturePoint(double, double, double, LONG, LONG) override { return E_NOTIMPL; }
-  HRESULT GetData(ULONG_PTR* data) override {
-    *data = 0xDEADBEEF;
-    return S_OK;
-  }
-  HRESULT SetData(ULONG_PTR, LONG) override { return E_NOTIMPL; }
-
- private:
-  ULONG refs_ = 0;
-  std::vector<SignaturePoint> points_;
-};
-
+// The list carries no C++ type information: telling it from the library's own lists must not
+// look for any. Every method that reads points reads it through its interface.
 TEST_F(SigComMethods, AForeignPointListIsReadThroughItsInterface) {
   const auto points = sample_points();
   auto reference = utils_with(points);
+  auto utils = utils_with({});
+  const auto foreign = NewListWithoutTypeInformation(points);
+  ASSERT_EQ(utils->put_SignaturePoints(foreign.get()), S_OK);
+
   VARIANT none;
   VariantInit(&none);
-  variant_holder expected;
-  ASSERT_EQ(reference->CreateIsoData(0, none, 0, &expected.v), S_OK);
-
-  com_ptr<ISignaturePoints> foreign(new foreign_points(points));
-  foreign->AddRef();
-  auto utils = utils_with({});
-  ASSERT_EQ(utils->put_SignaturePoints(foreign.get()), S_OK);
-  variant_holder iso;
+  variant_holder expected_iso, iso;
+  ASSERT_EQ(reference->CreateIsoData(0, none, 0, &expected_iso.v), S_OK);
   ASSERT_EQ(utils->CreateIsoData(0, none, 0, &iso.v), S_OK);
-  EXPECT_EQ(iso.bytes(), expected.bytes());
+  EXPECT_EQ(iso.bytes(), expected_iso.bytes());
+
+  variant_holder expected_image, image;
+  ASSERT_EQ(reference->CreateSignatureImage(300, 200, 100, 1, 2, 0, 0x80, &expected_image.v), S_OK);
+  ASSERT_EQ(utils->CreateSignatureImage(300, 200, 100, 1, 2, 0, 0x80, &image.v), S_OK);
+  EXPECT_EQ(image.bytes(), expected_image.bytes());
+
+  variant_holder sign_data;
+  ASSERT_EQ(utils->CreateSignData(&sign_data.v), S_OK);
+  auto imported = new_utils();
+  ASSERT_EQ(imported->ImportSignData(sign_data.v), S_OK);
+  expect_same_points(points_of(imported.get()), points);
+
+  // Rescale refills the foreign list; read back through the library, it holds what the
+  // library's own list holds after the same call.
+  ASSERT_EQ(utils->Rescale(2048, 1024, 512, 125, VARIANT_FALSE), S_OK);
+  ASSERT_EQ(reference->Rescale(2048, 1024, 512, 125, VARIANT_FALSE), S_OK);
+  variant_holder rescaled, expected_rescaled;
+  ASSERT_EQ(reference->CreateIsoData(0, none, 0, &expected_rescaled.v), S_OK);
+  ASSERT_EQ(utils->CreateIsoData(0, none, 0, &rescaled.v), S_OK);
+  EXPECT_EQ(rescaled.bytes(), expected_rescaled.bytes());
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "circle_fill.h"
 #include "image/circle_stamp.h"
 
 namespace {
@@ -32,6 +38,94 @@ TEST(SigImageStamp, CanvasInkMatchesAliasedBitmapCircles) {
   // Every circle inked something, even the one smaller than a pixel; the empty one did not.
   EXPECT_EQ(canvas.ImageRow(0)[0] & 0x80, 0);
   EXPECT_EQ(canvas.ImageRow(6)[1] & 0x08, 0);  // (12, 6): the tiny circle on a pixel corner
+}
+
+struct ColouredCircle {
+  double cx, cy, d;
+  uint32_t rgb;
+};
+
+// A stamp leaves out what the circle before it holds and holds back circles that cover the
+// whole surface; the pixels must still come out exactly as if every circle were drawn in full.
+TEST(SigImageStamp, CirclesDrawnInFullAndThroughTheStampAgree) {
+  std::vector<ColouredCircle> circles;
+  for (int i = 0; i < 40; ++i) circles.push_back({20 + 0.37 * i, 12 + 0.21 * i, 12.0 + (i % 3), 0x102030});  // one colour
+  circles.push_back({30, 20, 200, 0x405060});  // covers the surface: hides all before it
+  circles.push_back({31, 21, 220, 0x708090});  // and again, in another colour
+  for (int i = 0; i < 20; ++i) circles.push_back({5 + 2.5 * i, 30 - 0.5 * i, 14, i < 10 ? 0x708090u : 0x0000FFu});
+  circles.push_back({-50, 20, 140, 0x0000FF});  // reaches in from outside
+  const std::size_t checks[] = {39, circles.size() - 1, circles.size() + 1};
+  circles.push_back({50, 20, 3e9, 0x00FF00});   // far wider than any surface
+  circles.push_back({10, 10, 4, 0x00FF00});
+  for (bool antialias : {false, true}) {
+    SCOPED_TRACE(antialias ? "anti-aliased" : "aliased");
+    PlatformBitmap expected(imaging::create_bitmap(61, 37, 0xFFFFFFFF)), drawn(imaging::create_bitmap(61, 37, 0xFFFFFFFF));
+    ASSERT_TRUE(expected && drawn);
+    CBitmapStamp stamp(drawn.get(), antialias);
+    for (std::size_t n = 0; n < circles.size(); ++n) {
+      const ColouredCircle& c = circles[n];
+      stamp.Fill(c.cx, c.cy, c.d, c.rgb);
+      // A circle wider than the surface's reach is a fill of the surface.
+      if (stamp.Covers(c.cx, c.cy, c.d))
+        std::fill(expected->argb.begin(), expected->argb.end(), 0xFF000000u | c.rgb);
+      else
+        imaging::fill_circle(expected.get(), c.cx, c.cy, c.d, c.rgb, antialias);
+      if (std::find(std::begin(checks), std::end(checks), n) != std::end(checks)) {
+        stamp.Finish();
+        EXPECT_EQ(drawn->argb, expected->argb) << "after circle " << n;
+      }
+    }
+  }
+}
+
+// Of wide circles of one colour a pixel apart only every few are drawn: the stroke keeps its
+// shape to within a fraction of a pixel, and its end, whether the pen keeps its width or swells
+// and thins with the pressure.
+TEST(SigImageStamp, WideCirclesCloseTogetherKeepTheStrokesShape) {
+  for (int kind = 0; kind < 4; ++kind) {
+    const bool antialias = kind & 1, pressure = kind & 2;
+    SCOPED_TRACE(testing::Message() << (antialias ? "anti-aliased" : "aliased") << (pressure ? ", pressure" : ""));
+    PlatformBitmap expected(imaging::create_bitmap(160, 60, 0xFFFFFFFF)), drawn(imaging::create_bitmap(160, 60, 0xFFFFFFFF));
+    CBitmapStamp stamp(drawn.get(), antialias);
+    for (int i = 0; i <= 180; ++i) {
+      const double d = pressure ? 40 - 24 * std::sin(i / 180.0 * 6.3) : 40;
+      stamp.Fill(30 + 0.5 * i, 30 + 0.05 * i, d, 0x000000);
+      imaging::fill_circle(expected.get(), 30 + 0.5 * i, 30 + 0.05 * i, d, 0x000000, antialias);
+    }
+    stamp.Finish();
+    // Rim pixels blended once rather than over and over come out lighter; the shape differs where
+    // a pixel is dark in one image and almost paper in the other.
+    auto dark = [](uint32_t argb) { return (argb & 0xFF) < 0x40; };
+    auto paper = [](uint32_t argb) { return (argb & 0xFF) > 0xC0; };
+    std::size_t ink = 0, different = 0;
+    for (std::size_t i = 0; i < expected->argb.size(); ++i) {
+      const uint32_t a = expected->argb[i], b = drawn->argb[i];
+      ink += dark(a);
+      different += (dark(a) && paper(b)) || (paper(a) && dark(b));
+    }
+    EXPECT_GT(ink, 3000u);
+    EXPECT_LE(different, ink / 100);
+    EXPECT_EQ(drawn->argb[39 * 160 + 138], 0xFF000000u);  // the last circle reaches x = 139
+  }
+}
+
+TEST(SigImageStamp, CanvasInkLeavesNothingOutOfOverlappingCircles) {
+  CBitmapCanvas canvas(45, 23, 1, 0xFFFFFF), expected(45, 23, 1, 0xFFFFFF);
+  CCanvasInkStamp ink(canvas);
+  CCanvasInkStamp reference(expected);
+  for (int i = 0; i < 30; ++i) {
+    ink.Fill(10 + 0.6 * i, 8 + 0.3 * i, 9.0 + (i % 4), 0);
+    reference.Fill(10 + 0.6 * i, 8 + 0.3 * i, 9.0 + (i % 4), static_cast<uint32_t>(i));  // no two alike: drawn in full
+  }
+  ink.Finish();
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 45; ++x)
+      EXPECT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, (expected.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1)
+          << x << "," << y;
+  ink.Fill(20, 10, 100, 0);  // covers the canvas: every pixel is ink
+  ink.Finish();
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 45; ++x) EXPECT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, 0) << x << "," << y;
 }
 
 }  // namespace

@@ -155,6 +155,11 @@ TEST(SigImageRender, WildSamplesNeitherHangNorOverflow) {
   EXPECT_EQ(image->width, 320);
   auto anti_aliased = RenderImage(*s->model, 100, 320, 240, 24, -4, 0xFF, 0x481);
   EXPECT_EQ(anti_aliased->height, 240);
+  // Circles wider than the image around far samples: the strokes towards them cover it.
+  for (int32_t pen : {100000000, -100000000}) {
+    auto wide = RenderImage(*s->model, 100, 320, 240, 24, pen, 0xFF, 0x681);
+    EXPECT_EQ(CountPixels(*wide, [](uint32_t p) { return IsWhite(p); }), 0u) << pen;
+  }
 }
 
 // The properties an import of SignData leaves: sensor and display alike, no display resolution.
@@ -217,6 +222,48 @@ TEST(SigImageRender, AbsurdPropertiesFailCleanly) {
     ADD_FAILURE();
   } catch (const CVTError& e) {
     EXPECT_EQ(e.GetHResult(), E_OUTOFMEMORY);
+  }
+}
+
+// Sizes, margins and offsets near the 32-bit limit are laid out without overflow: an image that
+// no canvas can hold is refused as the canvas refuses it, one that fits is drawn.
+TEST(SigImageRender, SizesAtThe32BitLimitAreRefusedOrDrawn) {
+  auto s = Handwriting(20);
+  struct Case {
+    int32_t width, height, pen, options;
+    bool refused;
+  };
+  const Case cases[] = {
+      {INT32_MAX, INT32_MAX, 2, 0x00, true},        {INT32_MAX, INT32_MAX, 0, 0x01, true},
+      {INT32_MAX, INT32_MAX, INT32_MAX, 0x81, true}, {INT32_MAX, INT32_MAX, INT32_MIN, 0x00, true},
+      {INT32_MAX, INT32_MAX, 0, 0x400, true},       {1, INT32_MAX, INT32_MIN, 0x11, true},
+      {INT32_MAX, 1000, 0, 0x00, false},            {1000, INT32_MAX, 7, 0x04, false},
+      {1, INT32_MAX, 0, 0x00, false},               {INT32_MAX, 1, INT32_MAX, 0x80, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", pen " << c.pen << ", options " << c.options);
+    try {
+      auto image = RenderImage(*s->model, 300, c.width, c.height, SignatureImageBitsPerPixel(c.options), c.pen, 0,
+                               c.options);
+      EXPECT_FALSE(c.refused);
+      EXPECT_LE(image->width, c.width);
+      EXPECT_LE(image->height, c.height);
+    } catch (const CVTError& e) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(e.GetHResult(), E_OUTOFMEMORY);
+    }
+  }
+}
+
+// However wide the pen, every circle is drawn: one wider than the image inks all of it. (Circles
+// beyond a radius of 10^9 pixels were once left out, so such a pen drew nothing.)
+TEST(SigImageRender, APenWiderThanTheImageInksEveryPixel) {
+  auto s = Handwriting(20);
+  for (int32_t pen : {1000, INT32_MAX, -INT32_MAX}) {
+    for (int32_t options : {0x01, 0x81, 0x281}) {
+      SCOPED_TRACE(testing::Message() << "pen " << pen << ", options " << options);
+      auto image = RenderImage(*s->model, 300, 200, 100, SignatureImageBitsPerPixel(options), pen, 0, options);
+      EXPECT_EQ(CountPixels(*image, [](uint32_t p) { return IsWhite(p); }), 0u);
+    }
   }
 }
 

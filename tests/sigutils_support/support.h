@@ -15,7 +15,7 @@
 #include "data/byte_buffer.h"
 #include "data/raw_data.h"
 #include "data/signature_data.h"
-#include "iso/iso_hresults.h"
+#include "data/hresults.h"
 #include "iso/iso_record.h"
 
 namespace sigutils_test {

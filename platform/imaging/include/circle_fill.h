@@ -34,23 +34,75 @@ inline bool circle_touches(double cx, double cy, double r, int64_t width, int64_
 
 }  // namespace detail
 
+// A circle filled last on the same bitmap, in the colour of the next one, with nothing drawn
+// since: the pixels it holds wholly have that colour already, so the next circle may leave them
+// out. Big circles drawn a pixel apart then cost their rims, not their areas.
+struct painted_circle {
+  double cx = 0, cy = 0, diameter = 0;
+};
+
+namespace detail {
+
+struct row_span {
+  int64_t x0 = 1, x1 = 0;  // inclusive; empty when x0 > x1
+};
+
+// The pixels of row y whose centres lie inside the circle, clipped to the width.
+inline row_span aliased_row(double cx, double cy, double r, int64_t y, int64_t width) {
+  const double dy = static_cast<double>(y) + 0.5 - cy;
+  const double half = r * r - dy * dy;
+  if (half < 0) return {};
+  const double h = std::sqrt(half);
+  // Pixel x is inside when its centre x + 0.5 lies within cx +- h.
+  return {std::max<int64_t>(0, ceil_to_int(cx - h - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + h - 0.5))};
+}
+
+// The pixels of row y that an anti-aliased circle covers whole (nearer to the centre than r - 0.5).
+inline row_span covered_row(double cx, double cy, double r, int64_t y, int64_t width) {
+  const double inner = r - 0.5;
+  const double dy = static_cast<double>(y) + 0.5 - cy;
+  if (!(inner > 0) || inner * inner - dy * dy <= 0) return {};
+  const double hi = std::sqrt(inner * inner - dy * dy);
+  return {std::max<int64_t>(0, ceil_to_int(cx - hi - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + hi - 0.5))};
+}
+
+// What a painted circle holds wholly in row y: nothing for a circle that was not drawn.
+inline row_span held_row(const painted_circle* painted, bool antialias, int64_t y, int64_t width, int64_t height) {
+  if (painted == nullptr) return {};
+  const double r = painted->diameter / 2;
+  if (!circle_touches(painted->cx, painted->cy, r, width, height)) return {};
+  return antialias ? covered_row(painted->cx, painted->cy, r, y, width)
+                   : aliased_row(painted->cx, painted->cy, r, y, width);
+}
+
+// Calls part(a, b) for the pieces of x0..x1 outside the held span.
+template <typename PartFunction>
+void outside_held(int64_t x0, int64_t x1, const row_span& held, PartFunction&& part) {
+  if (x0 > x1) return;
+  if (held.x0 > held.x1 || held.x1 < x0 || held.x0 > x1) {
+    part(x0, x1);
+    return;
+  }
+  if (x0 < held.x0) part(x0, held.x0 - 1);
+  if (held.x1 < x1) part(held.x1 + 1, x1);
+}
+
+}  // namespace detail
+
 // The rows of an aliased circle clipped to a width x height area: span(y, x0, x1) with
 // x0 <= x1 for the pixels whose centres lie inside, then once more for the pixel under the centre.
+// Pixels that the painted circle holds are left out.
 template <typename SpanFunction>
-void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, int64_t height, SpanFunction&& span) {
+void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, int64_t height, SpanFunction&& span,
+                          const painted_circle* painted = nullptr) {
   const double r = diameter / 2;
   if (!detail::circle_touches(cx, cy, r, width, height)) return;
   const int64_t y0 = std::max<int64_t>(0, detail::floor_to_int(cy - r));
   const int64_t y1 = std::min<int64_t>(height - 1, detail::floor_to_int(cy + r));
   for (int64_t y = y0; y <= y1; ++y) {
-    const double dy = static_cast<double>(y) + 0.5 - cy;
-    const double half = r * r - dy * dy;
-    if (half < 0) continue;
-    const double h = std::sqrt(half);
-    // Pixel x is inside when its centre x + 0.5 lies within cx +- h.
-    const int64_t x0 = std::max<int64_t>(0, detail::ceil_to_int(cx - h - 0.5));
-    const int64_t x1 = std::min<int64_t>(width - 1, detail::floor_to_int(cx + h - 0.5));
-    if (x0 <= x1) span(y, x0, x1);
+    const detail::row_span row = detail::aliased_row(cx, cy, r, y, width);
+    detail::outside_held(row.x0, row.x1, detail::held_row(painted, false, y, width, height),
+                         [&](int64_t a, int64_t b) { span(y, a, b); });
   }
   const int64_t px = detail::floor_to_int(cx), py = detail::floor_to_int(cy);
   if (px >= 0 && py >= 0 && px < width && py < height) span(py, px, px);
@@ -58,7 +110,9 @@ void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, 
 
 // Fills the circle of the diameter around (cx, cy) (pixel (x, y) spans x..x+1, y..y+1) with the
 // opaque colour 0x00RRGGBB. Parts outside the bitmap are dropped; a circle at a non-finite
-// position or with a non-finite or non-positive diameter draws nothing.
-void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t rgb, bool antialias) noexcept;
+// position or with a non-finite or non-positive diameter draws nothing. With a painted circle
+// (see above; same colour, same anti-aliasing) the pixels it holds wholly are not touched again.
+void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t rgb, bool antialias,
+                 const painted_circle* painted = nullptr) noexcept;
 
 }  // namespace imaging

@@ -70,6 +70,9 @@ typedef uint32_t REGSAM;
 #ifndef ERROR_BADDB
 #define ERROR_BADDB 1009L
 #endif
+#ifndef ERROR_CANTREAD
+#define ERROR_CANTREAD 1012L
+#endif
 #ifndef ERROR_CANTWRITE
 #define ERROR_CANTWRITE 1013L
 #endif

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -53,12 +55,27 @@ class file_lock {
   int fd_;
 };
 
-std::optional<registry_node> load(const std::filesystem::path& file) {
+LSTATUS unreadable_status(int error) { return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTREAD; }
+
+// Only a file that does not exist is an empty registry. One that exists but cannot be read or
+// parsed is an error: treating it as empty would let the next change overwrite every key in it.
+LSTATUS load(const std::filesystem::path& file, registry_node* root) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (errno != ENOENT) return unreadable_status(errno);
+    *root = registry_node{};
+    return ERROR_SUCCESS;
+  }
+  if (!S_ISREG(info.st_mode)) return ERROR_CANTREAD;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return registry_node{};  // no file yet: an empty registry
+  if (!in) return unreadable_status(errno);
   std::ostringstream text;
   text << in.rdbuf();
-  return read_tree(text.str());
+  if (in.bad()) return ERROR_CANTREAD;
+  std::optional<registry_node> tree = read_tree(text.str());
+  if (!tree) return ERROR_BADDB;
+  *root = std::move(*tree);
+  return ERROR_SUCCESS;
 }
 
 // Owner-only, like the lock file: the registry belongs to one user.
@@ -82,11 +99,11 @@ LSTATUS with_registry(const std::function<LSTATUS(registry_node& root, bool* cha
   std::lock_guard guard(process_lock());
   file_lock lock(folder / lock_file);
   if (!lock.held()) return ERROR_ACCESS_DENIED;
-  std::optional<registry_node> root = load(folder / data_file);
-  if (!root) return ERROR_BADDB;
+  registry_node root;
+  if (const LSTATUS loaded = load(folder / data_file, &root); loaded != ERROR_SUCCESS) return loaded;
   bool changed = false;
-  const LSTATUS status = operation(*root, &changed);
-  if (changed && !save(folder / data_file, *root)) return ERROR_CANTWRITE;
+  const LSTATUS status = operation(root, &changed);
+  if (changed && !save(folder / data_file, root)) return ERROR_CANTWRITE;
   return status;
 }
 

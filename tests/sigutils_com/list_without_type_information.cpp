@@ -1,0 +1,72 @@
+// Compiled with -fno-rtti (see CMakeLists.txt): nothing here may rely on C++ type information.
+#include "list_without_type_information.h"
+
+#include <utility>
+
+namespace {
+
+class PointList final : public ISignaturePoints {
+ public:
+  explicit PointList(std::vector<SignaturePoint> points) : points_(std::move(points)) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISignaturePoints) {
+      *ppv = static_cast<ISignaturePoints*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG refs = --refs_;
+    if (refs == 0) delete this;
+    return refs;
+  }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  HRESULT Add(double x, double y, double p, LONG t) override {
+    points_.push_back({x, y, p, t, 0});
+    return S_OK;
+  }
+  HRESULT RemoveAt(LONG) override { return E_NOTIMPL; }
+  HRESULT Clear() override {
+    points_.clear();
+    return S_OK;
+  }
+  HRESULT get_Count(LONG* count) override {
+    *count = static_cast<LONG>(points_.size());
+    return S_OK;
+  }
+  HRESULT GetSignaturePoint(double* x, double* y, double* p, LONG* t, LONG i) override {
+    if (i < 0 || static_cast<std::size_t>(i) >= points_.size()) return E_INVALIDARG;
+    const SignaturePoint& point = points_[static_cast<std::size_t>(i)];
+    *x = point.x;
+    *y = point.y;
+    *p = point.p;
+    *t = point.t;
+    return S_OK;
+  }
+  HRESULT SetSignaturePoint(double, double, double, LONG, LONG) override { return E_NOTIMPL; }
+  HRESULT GetData(ULONG_PTR* data) override {
+    *data = 0xDEADBEEF;
+    return S_OK;
+  }
+  HRESULT SetData(ULONG_PTR, LONG) override { return E_NOTIMPL; }
+
+ private:
+  ULONG refs_ = 0;
+  std::vector<SignaturePoint> points_;
+};
+
+}  // namespace
+
+void ListWithoutTypeInformationRelease::operator()(ISignaturePoints* list) const { list->Release(); }
+
+ListWithoutTypeInformation NewListWithoutTypeInformation(std::vector<SignaturePoint> points) {
+  ISignaturePoints* list = new PointList(std::move(points));
+  list->AddRef();
+  return ListWithoutTypeInformation(list);
+}

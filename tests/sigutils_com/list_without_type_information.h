@@ -1,0 +1,20 @@
+// A point list of another implementation, built the way a C program or C++ compiled without
+// type information builds one: its object carries no C++ type information at all.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "com/signature_com_interfaces.h"
+#include "data/signature_point.h"
+
+// Releases the reference from where the list was built: a call made elsewhere would be checked
+// against C++ type information the object does not have (a sanitizer's false alarm).
+struct ListWithoutTypeInformationRelease {
+  void operator()(ISignaturePoints* list) const;
+};
+using ListWithoutTypeInformation = std::unique_ptr<ISignaturePoints, ListWithoutTypeInformationRelease>;
+
+// Holds one reference to a new list. Its GetData answers an address that is not this process's
+// array of the points.
+ListWithoutTypeInformation NewListWithoutTypeInformation(std::vector<SignaturePoint> points);
