@@ -20,10 +20,14 @@ function(add_child_subdirectories)
   endforeach()
 endfunction()
 
-# vtpad_fuzz_target(NAME SOURCES... LIBS ...) builds a libFuzzer target when
-# VTPAD_FUZZ is on and registers a bounded run of it as a test.
+# vtpad_fuzz_target(NAME SOURCES... LIBS... [SECONDS s] [SEEDS dir...] [DICT file]) builds a
+# libFuzzer target when VTPAD_FUZZ is on and registers a bounded run of it as a test: SECONDS in
+# all, at most 10 s for one input (a slower input is a finding, and the test ends there). The
+# run starts from the corpus it grew before (in the build folder, where it adds what it finds)
+# and reads the SEEDS folders as they are in the source tree; DICT gives the tokens of a text
+# format. An input that crashes or times out is kept in fuzz-findings/NAME of the build folder.
 function(vtpad_fuzz_target name)
-  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS;DICT" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(NOT VTPAD_FUZZ)
     return()
   endif()
@@ -34,11 +38,79 @@ function(vtpad_fuzz_target name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  vtpad_instrument_for_fuzzing(${name})
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
-  file(MAKE_DIRECTORY ${corpus})
-  add_test(NAME fuzz.${name}
-    COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 ${corpus})
+  set(findings ${CMAKE_BINARY_DIR}/fuzz-findings/${name})
+  file(MAKE_DIRECTORY ${corpus} ${findings})
+  set(options -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256
+      -print_final_stats=1 -artifact_prefix=${findings}/)
+  if(F_DICT)
+    list(APPEND options -dict=${F_DICT})
+  endif()
+  add_test(NAME fuzz.${name} COMMAND ${name} ${options} ${corpus} ${F_SEEDS})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
+
+# The libraries a fuzz target links must carry coverage counters too, or the fuzzer sees only
+# its harness and mutates blindly past it. Which libraries a target links is known only once
+# every folder has added its links, so the instrumenting waits for the end of the configuration.
+# The counters' callbacks come from the sanitizer runtime, which every program of that build
+# links: the other programs that link these libraries run with the counters unused.
+function(vtpad_instrument_for_fuzzing target)
+  if(NOT VTPAD_SANITIZE)
+    return()
+  endif()
+  get_property(pending GLOBAL PROPERTY VTPAD_FUZZ_TARGETS)
+  if(NOT pending)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vtpad_instrument_fuzzed_libraries)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VTPAD_FUZZ_TARGETS ${target})
+endfunction()
+
+function(vtpad_instrument_fuzzed_libraries)
+  get_property(fuzz_targets GLOBAL PROPERTY VTPAD_FUZZ_TARGETS)
+  vtpad_linked_project_targets(linked ${fuzz_targets})
+  foreach(target IN LISTS linked)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+endfunction()
+
+# vtpad_linked_project_targets(OUT target...) lists the targets of this project that the given
+# targets link, directly or through others. Imported targets, generator expressions and the
+# markers CMake puts around links made from another folder are passed over.
+function(vtpad_linked_project_targets out)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item MATCHES "^(\\$<|::@|-)" OR NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    if(imported OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(type ${item} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${item} LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endif()
+    get_target_property(interface_links ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface_links)
+      list(APPEND pending ${interface_links})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
 # Files that tests leave for a person to look at (images, screenshots) go here.
