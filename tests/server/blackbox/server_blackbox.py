@@ -78,11 +78,14 @@ class Server:
         self.args = [str(self.port)] if args is None else args
         self.control = os.path.join(self.runtime, "padsim.sock")
         # The program prepares the PC at start and undoes it at the end: a home of its own keeps
-        # that away from the real user's Firefox profile, registry and certificates.
+        # that away from the real user's Firefox profile, registry and certificates. Every folder
+        # it reads configuration from is the test's own too: the machine's PadConfig.ini
+        # (PROGRAMDATA) and hosts file (WINDIR) would steer its searches otherwise.
         home = os.path.join(self.root, "home")
         os.mkdir(home)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, VTPADSIM_CONTROL=self.control, HOME=home,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"), APPDATA=os.path.join(home, "AppData"),
+                        PROGRAMDATA=os.path.join(home, "ProgramData"), WINDIR=os.path.join(home, "Windows"),
                         VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
         self.env.update(env or {})
         # Resource limits of the server alone, as (resource, soft limit) pairs.
@@ -95,8 +98,8 @@ class Server:
         def set_limits():
             for which, soft in self.limits:
                 resource.setrlimit(which, (soft, resource.getrlimit(which)[1]))
-        self.process = subprocess.Popen([os.path.join(self.bin, "VTPadServer")] + self.args, env=self.env,
-                                        stdout=self.out, stderr=self.err, preexec_fn=set_limits)
+        self.process = subprocess.Popen(self.command(), env=self.env, stdout=self.out, stderr=self.err,
+                                        preexec_fn=set_limits)
         if wait:
             deadline = time.time() + START_TIMEOUT
             while "Server has been started." not in self.stdout():
@@ -104,6 +107,10 @@ class Server:
                     raise AssertionError("server did not start (exit %s):\n%s%s" % (self.process.poll(), self.stdout(), self.stderr()))
                 time.sleep(0.02)
         return self
+
+    def command(self):
+        """What start() runs: the program, with its arguments."""
+        return [os.path.join(self.bin, "VTPadServer")] + self.args
 
     def stdout(self):
         with open(self.out.name) as f:
