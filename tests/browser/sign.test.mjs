@@ -73,14 +73,18 @@ async function startServer(name, { tls, wacom = false }) {
   const runtime = path.join(dir, "runtime");
   fs.mkdirSync(runtime);
   const port = await freePort();
+  // Every folder where the server looks for configuration is the test's own: the machine's
+  // PadConfig.ini (PROGRAMDATA) or hosts file (WINDIR) would steer its searches otherwise.
   const env = { ...process.env, VTPADSIM_CONFIG: config, XDG_RUNTIME_DIR: runtime,
                 XDG_CONFIG_HOME: path.join(dir, "config"), HOME: dir, APPDATA: path.join(dir, "AppData"),
+                PROGRAMDATA: path.join(dir, "ProgramData"), WINDIR: path.join(dir, "Windows"),
                 VTPAD_REGISTRY_DIR: path.join(dir, "registry") };
   if (wacom) {
     Object.assign(env, { WGSSSIM_TABLETS: "161", WGSSSIM_CONTROL: controlSocket });
     delete env.VTPADSIM_CONTROL;
     // The tablet's SignData and image are made by the signature library, found in the registry.
-    execFileSync(path.join(binDir, "wacom_signdata_probe"), ["register"], { env });
+    execFileSync(path.join(binDir, "regsvr"), [path.join(binDir, "libvantoSignatureComUtils.so")],
+                 { env, stdio: "ignore" });
   } else {
     env.VTPADSIM_CONTROL = controlSocket;
   }

@@ -18,8 +18,17 @@ class vtpadlib_capture : public pad_test {
   event_recorder recorder_;
 };
 
-// Group B: 640 x 480 pixels over a sensor of 5461 x 4096.
-int32_t sensor(double pixels) { return static_cast<int32_t>(std::lround(pixels * 5461.0 / 640.0)); }
+// Group B: 640 x 480 pixels over a sensor of 5461 x 4096; a position becomes the first sensor
+// unit at or after it.
+int32_t sensor(double pixels) { return static_cast<int32_t>(std::ceil(pixels * 5461.0 / 640.0)); }
+
+// SignData read back by the signature utilities.
+void import_sign_data(const std::vector<uint8_t>& data, CSignatureData& imported) {
+  CByteBuffer bytes;
+  ASSERT_TRUE(bytes.Allocate(static_cast<DWORD>(data.size())));
+  ASSERT_TRUE(bytes.CopyIn(data.data(), static_cast<DWORD>(data.size())));
+  imported.ImportSignData(&bytes);
+}
 
 TEST_F(vtpadlib_capture, points_in_the_signing_rectangle_are_sent_in_order_while_capturing) {
   ASSERT_EQ(VTSensorSetSignRect(0, 56, 0, 0), 0);
@@ -165,11 +174,8 @@ TEST_F(vtpadlib_capture, sign_data_two_calls_and_bounds) {
   ASSERT_EQ(VTSignatureGetSignData(data.data(), &size), 0);
   EXPECT_EQ(VTSignatureGetSignData(nullptr, nullptr), -2);
 
-  CByteBuffer bytes;
-  ASSERT_TRUE(bytes.Allocate(static_cast<DWORD>(data.size())));
-  ASSERT_TRUE(bytes.CopyIn(data.data(), static_cast<DWORD>(data.size())));
   CSignatureData imported;
-  imported.ImportSignData(&bytes);
+  import_sign_data(data, imported);
   EXPECT_EQ(imported.Points().size(), stroke.size());
   EXPECT_EQ(imported.m_wModelType, 111);
 
@@ -182,6 +188,31 @@ TEST_F(vtpadlib_capture, sign_data_two_calls_and_bounds) {
   EXPECT_EQ(std::vector<int32_t>({l, t, r, b}), std::vector<int32_t>({100, 200, 296, 245}));
   EXPECT_EQ(VTSignatureGetBounds(&l, &t, &r, &b, 5), -3);
   EXPECT_EQ(VTSignatureGetBounds(nullptr, &t, &r, &b, 0), -2);
+}
+
+// The pad id of a signature holds 16 characters of one byte each; fifteen accented letters take
+// 30 bytes of UTF-8, and still sign.
+TEST_F(vtpadlib_capture, a_serial_of_accented_letters_reaches_the_signature_as_it_is) {
+  configure("{\"pads\": [{\"serial\": \"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"
+            "\xC3\x96\xC3\x96\xC3\x96\xC3\x96\xC3\x96\xC3\xA9\"}]}");
+  open_pad();
+  ASSERT_EQ(VTSignatureStart(), 0);
+  const std::array<vtpadsim_pen_point, 3> stroke{pen_at(100, 200, 500, 0), pen_at(150, 220, 500, 8),
+                                                 pen_at(200, 200, 0, 16)};
+  ASSERT_EQ(vtpadsim_inject_pen(stroke.data(), 3), 0);
+  ASSERT_EQ(VTSignatureConfirm(), 0);
+
+  int32_t size = 0;
+  ASSERT_EQ(VTSignatureGetSignData(nullptr, &size), 0);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> data(static_cast<std::size_t>(size));
+  ASSERT_EQ(VTSignatureGetSignData(data.data(), &size), 0);
+  CSignatureData imported;
+  import_sign_data(data, imported);
+  EXPECT_EQ(imported.Points().size(), stroke.size());
+
+  ASSERT_EQ(VTSignatureSaveAsStreamEx(nullptr, &size, 300, 0, 0, 1, 2, 0, 0x1400), 0);
+  EXPECT_GT(size, 0) << "the image is made from the same signature data";
 }
 
 TEST_F(vtpadlib_capture, signature_image_for_every_file_type) {
@@ -214,9 +245,26 @@ TEST_F(vtpadlib_capture, scale_to_display_is_the_inverse_of_the_sensor_ratio) {
   EXPECT_EQ(VTSignatureScaleToDisplay(5461), 640);
   EXPECT_EQ(VTSignatureScaleToDisplay(0), 0);
   EXPECT_EQ(VTSignatureScaleToDisplay(1000), 117);
-  EXPECT_EQ(VTSignatureScaleToDisplay(3 * 1000), 352);
+  EXPECT_EQ(VTSignatureScaleToDisplay(3 * 1000), 351);
   EXPECT_EQ(VTSignatureScaleToDisplay(-1000), -117);
-  EXPECT_EQ(VTSignatureScaleToDisplay(sensor(333)), 333);
+  for (const int32_t pixel : {0, 1, 100, 333, 479, 639}) {
+    EXPECT_EQ(VTSignatureScaleToDisplay(sensor(pixel)), pixel) << pixel;
+    EXPECT_EQ(VTSignatureScaleToDisplay(3 * sensor(pixel)), 3 * pixel) << pixel;
+  }
+}
+
+// The last sensor unit lies on the last pixel, also for a caller that asks for three units a
+// pixel: 639.999 of 640 pixels is unit 5460 of 5461, which is 1919 of 1920, not 1920.
+TEST_F(vtpadlib_capture, the_display_edge_stays_on_the_display) {
+  ASSERT_EQ(VTSignatureStart(), 0);
+  const std::array<vtpadsim_pen_point, 2> corner{pen_at(639.999, 479.999, 500, 0), pen_at(639.999, 479.999, 0, 4)};
+  ASSERT_EQ(vtpadsim_inject_pen(corner.data(), 2), 0);
+  const auto points = recorder_.of_type(4);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].values, (std::vector<int32_t>{5460, 4095, 500, 0}));
+  EXPECT_EQ(VTSignatureScaleToDisplay(5460), 639);
+  EXPECT_EQ(VTSignatureScaleToDisplay(3 * 5460), 1919);
+  EXPECT_EQ(VTSignatureScaleToDisplay(3 * 4095), 1439);
 }
 
 TEST_F(vtpadlib_capture, auto_sign_draws_a_signature_and_presses_ok) {

@@ -108,4 +108,32 @@ TEST_F(vtpadlib_configuration, serial_and_firmware_count_characters) {
             -3);
 }
 
+// Every signature carries the serial as its pad id, in a code page of one byte a character: a
+// serial with a character beyond it would reach the signature as '?', so it is refused at once.
+TEST_F(vtpadlib_configuration, a_serial_the_signature_data_cannot_carry_is_refused) {
+  const struct {
+    const char* serial;
+    bool accepted;
+  } cases[] = {
+      {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA9-\xE2\x82\xAC 1?", true},  // ÄÖÜé-€ 1? are all there
+      {"VT-\xE5\xBA\x8F\xE5\x88\x97", false},                       // VT-序列
+      {"\xF0\x9F\x98\x80", false},                                    // an emoji
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", false},                      // Łódź: Ł and ź are not
+  };
+  for (const auto& [serial, accepted] : cases) {
+    const std::string json = std::string(R"({"pads": [{"serial": ")") + serial + "\"}]}";
+    const std::string message = load(write_file("vtpadsim_serial.json", json));
+    if (accepted) {
+      EXPECT_EQ(message, "") << serial;
+      EXPECT_EQ(VTDeviceGetCount(), 1) << serial;
+    } else {
+      EXPECT_NE(message.find("pads[0].serial: \"" + std::string(serial) + "\" holds a character that the signature data "
+                             "cannot carry"),
+                std::string::npos)
+          << message;
+      EXPECT_EQ(VTDeviceGetCount(), 0) << serial;
+    }
+  }
+}
+
 }  // namespace

@@ -66,9 +66,9 @@ TEST_F(vtpadlib_socket, pen_reaches_the_callback_as_point_events_in_order) {
             R"({"ok":true})");
   const auto points = recorder_.of_type(4);
   ASSERT_EQ(points.size(), 3u);
-  EXPECT_EQ(points[0].values, (std::vector<int32_t>{853, 853, 500, 0}));
+  EXPECT_EQ(points[0].values, (std::vector<int32_t>{854, 854, 500, 0}));
   EXPECT_EQ(points[1].values, (std::vector<int32_t>{858, 864, 600, 4}));
-  EXPECT_EQ(points[2].values, (std::vector<int32_t>{870, 879, 0, 8}));
+  EXPECT_EQ(points[2].values, (std::vector<int32_t>{871, 879, 0, 8}));
 }
 
 TEST_F(vtpadlib_socket, bad_lines_are_refused_and_change_nothing) {
@@ -118,6 +118,54 @@ TEST_F(vtpadlib_socket, refusals_give_the_reason) {
     EXPECT_NE(reply.find(reason), std::string::npos) << line << " -> " << reply;
   }
   EXPECT_TRUE(recorder_.of_type(4).empty());
+}
+
+// Blank lines ask for nothing and get no answer: the next answer is that of the next request.
+TEST_F(vtpadlib_socket, blank_lines_are_passed_over) {
+  control_client client;
+  ASSERT_TRUE(client.connected());
+  client.send_raw("\n\r\n  \t\n");
+  EXPECT_EQ(client.request(R"({"cmd":"fly"})"), R"({"ok":false,"error":"unknown command \"fly\""})");
+  EXPECT_EQ(client.request(R"({"cmd":"pen","points":[[100,100,500,0]]})"), R"({"ok":true})");
+}
+
+// A signature's times run forward from its start: a line that goes back, within itself or
+// behind what the capture already holds, would make a signature no pen can write.
+TEST_F(vtpadlib_socket, pen_times_must_run_forward) {
+  control_client client;
+  ASSERT_TRUE(client.connected());
+  ASSERT_EQ(client.request(R"({"cmd":"pen","points":[[100,100,500,0],[101,100,500,8]]})"), R"({"ok":true})");
+  const struct {
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      {R"({"cmd":"pen","points":[[100,100,500,-1]]})", "time_ms -1 lies before the capture's start"},
+      {R"({"cmd":"pen","points":[[100,100,500,12],[101,100,500,10]]})", "time_ms 10 goes back behind 12"},
+      {R"({"cmd":"pen","points":[[102,100,500,4]]})", "time_ms 4 goes back behind 8"},
+  };
+  for (const auto& [line, reason] : cases) {
+    const std::string reply = client.request(line);
+    EXPECT_EQ(reply.rfind(R"({"ok":false,"error":")", 0), 0u) << line << " -> " << reply;
+    EXPECT_NE(reply.find(reason), std::string::npos) << line << " -> " << reply;
+  }
+  EXPECT_EQ(vtpadsim_captured_points(), 2) << "refused lines add nothing";
+  EXPECT_EQ(client.request(R"({"cmd":"pen","points":[[102,100,500,8],[103,100,0,9]]})"), R"({"ok":true})")
+      << "the same time again is no step back";
+  EXPECT_EQ(vtpadsim_captured_points(), 4);
+}
+
+// Without a capture pen points reach nobody, unless they touch a button.
+TEST_F(vtpadlib_socket, pen_without_a_capture_is_refused_unless_it_taps_a_button) {
+  ASSERT_EQ(VTSensorAddHotSpot(509, 4, 48, 48), 0);
+  ASSERT_EQ(VTSignatureStop(), 0);
+  control_client client;
+  ASSERT_TRUE(client.connected());
+  const std::string reply = client.request(R"({"cmd":"pen","points":[[100,100,500,0],[520,20,0,4]]})");
+  EXPECT_NE(reply.find("no capture runs and the pen touches no active hot spot"), std::string::npos) << reply;
+  EXPECT_EQ(client.request(R"({"cmd":"pen","points":[[520,20,500,0],[520,20,0,4]]})"), R"({"ok":true})");
+  const auto received = recorder_.events();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].type, 1u) << "the tap pressed the button";
 }
 
 TEST_F(vtpadlib_socket, a_client_leaving_mid_line_does_no_harm) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,68 @@ TEST(vtpadlib_socket_process, serving_goes_on_after_the_process_ran_out_of_descr
   for (const int fd : clients) ::close(fd);
   EXPECT_EQ(ask(path, unknown_command), unknown_command_answer);
   EXPECT_EQ(host.end(), 0) << host.standard_error();
+}
+
+// What the first counted pad shows, into the file.
+std::string dump_request(const std::string& file) {
+  return R"({"cmd":"dump","memory":0,"index":0,"file":")" + file + "\"}";
+}
+
+// Whoever reaches the socket drives the pad and writes files as the host's user: the socket and
+// the files it dumps are that user's alone, even when the host runs under umask 000.
+TEST(vtpadlib_socket_process, the_socket_and_new_dumps_are_private_under_a_loose_umask) {
+  const std::string path = test_path("vtpadsim_umask.sock");
+  const std::string dump = test_path("vtpadsim_umask_dump.png");
+  const mode_t before = ::umask(0);
+  host_process host(path);
+  ::umask(before);
+  ASSERT_TRUE(host.ready()) << host.standard_error();
+  struct stat found {};
+  ASSERT_EQ(::lstat(path.c_str(), &found), 0);
+  EXPECT_TRUE(S_ISSOCK(found.st_mode));
+  EXPECT_EQ(found.st_mode & 07777, 0600u);
+
+  EXPECT_EQ(ask(path, dump_request(dump)), R"({"ok":true})");
+  ASSERT_EQ(::stat(dump.c_str(), &found), 0);
+  EXPECT_EQ(found.st_mode & 07777, 0600u);
+  // A file that is there already keeps the mode its owner gave it.
+  ASSERT_EQ(::chmod(dump.c_str(), 0644), 0);
+  EXPECT_EQ(ask(path, dump_request(dump)), R"({"ok":true})");
+  ASSERT_EQ(::stat(dump.c_str(), &found), 0);
+  EXPECT_EQ(found.st_mode & 07777, 0644u);
+  EXPECT_EQ(host.end(), 0);
+  fs::remove(dump);
+}
+
+// A link at the dump path would let a client overwrite any file the host's user may write.
+TEST(vtpadlib_socket_process, dump_refuses_a_link_and_what_is_no_file) {
+  const std::string path = test_path("vtpadsim_link.sock");
+  const std::string target = test_path("vtpadsim_link_target.txt");
+  const std::string link = test_path("vtpadsim_link.png");
+  const std::string fifo = test_path("vtpadsim_fifo.png");
+  std::ofstream(target) << "precious";
+  fs::create_symlink(target, link);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  host_process host(path);
+  ASSERT_TRUE(host.ready()) << host.standard_error();
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {link, link + " cannot be written: it is a symbolic link, which is not followed"},
+      {fifo, fifo + " cannot be written: "},  // no reader: refused at once, not waited on
+      {std::string(VTPADSIM_TEST_SOCKET_DIR), std::string(VTPADSIM_TEST_SOCKET_DIR) + " cannot be written: "},
+  };
+  for (const auto& [file, reason] : cases) {
+    const std::string reply = ask(path, dump_request(file));
+    EXPECT_EQ(reply.rfind(R"({"ok":false,"error":")" + reason, 0), 0u) << reply;
+  }
+  EXPECT_EQ(slurp(target), "precious");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(host.end(), 0);
+  fs::remove(link);
+  fs::remove(fifo);
+  fs::remove(target);
 }
 
 TEST(vtpadlib_socket_process, a_file_at_the_path_is_left_alone_and_no_socket_starts) {

@@ -1,5 +1,6 @@
 #include "line_server.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ namespace {
 
 using boost::asio::local::stream_protocol;
 
+bool blank(const std::string& line) { return line.find_first_not_of(" \t\r\n") == std::string::npos; }
+
 class connection : public std::enable_shared_from_this<connection> {
  public:
   connection(const line_server::handler& answer, stream_protocol::socket socket)
@@ -35,6 +38,8 @@ class connection : public std::enable_shared_from_this<connection> {
       std::string line(boost::asio::buffers_begin(self->buffer_.data()),
                        boost::asio::buffers_begin(self->buffer_.data()) + static_cast<std::ptrdiff_t>(length));
       self->buffer_.consume(length);
+      // A blank line (a client's habit of ending with an extra line feed) asks for nothing.
+      if (blank(line)) return self->read_line();
       self->reply_ = self->answer_(line) + "\n";
       boost::asio::async_write(self->socket_, boost::asio::buffer(self->reply_),
                                [self](boost::system::error_code write_error, std::size_t) {
@@ -86,6 +91,18 @@ std::optional<file_identity> socket_at(const std::string& path) {
   return file_identity{found.st_dev, found.st_ino};
 }
 
+// Whoever may connect drives the pad and writes files as this process's user, so the socket is
+// the user's alone whatever the umask made of it. Done before listening: until then no client
+// can connect at all. The path is not followed, should something else have taken it meanwhile.
+void make_private(const std::string& path, const file_identity& bound) {
+  if (::fchmodat(AT_FDCWD, path.c_str(), S_IRUSR | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0)
+    throw std::runtime_error(std::string("the socket cannot be made private: ") + std::strerror(errno));
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0 || found.st_dev != bound.device || found.st_ino != bound.inode ||
+      (found.st_mode & 07777) != (S_IRUSR | S_IWUSR))
+    throw std::runtime_error("the socket was replaced before it could be made private");
+}
+
 // Accepting fails while the process has no file descriptor to spare; the client waits in the
 // backlog until one is free again.
 bool out_of_descriptors(const boost::system::error_code& error) {
@@ -107,6 +124,13 @@ struct line_server::impl {
     acceptor.open(endpoint.protocol());
     acceptor.bind(endpoint);
     created = socket_at(path);
+    try {
+      if (!created) throw std::runtime_error("the socket vanished as soon as it was made");
+      make_private(path, *created);
+    } catch (...) {
+      remove_own_socket();
+      throw;
+    }
     acceptor.listen();
     accept();
     thread = std::thread([this] {

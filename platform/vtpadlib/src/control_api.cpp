@@ -36,7 +36,7 @@ extern "C" int32_t vtpadsim_inject_pen(const vtpadsim_pen_point* points, int32_t
     std::vector<pen_sample> samples;
     samples.reserve(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i) samples.push_back({points[i].x, points[i].y, points[i].pressure, points[i].time_ms});
-    simulator::instance().pen(samples);
+    simulator::instance().pen(samples, pen_origin::sensor);
     return ok;
   });
 }

@@ -37,7 +37,7 @@ void execute(simulator& sim, const json& request) {
   const std::string command = simcontrol::command_of(request);
   if (command == "pen") {
     only_keys(request, {"cmd", "points"});
-    sim.pen(read_points(field(request, "points")));
+    sim.pen(read_points(field(request, "points")), pen_origin::control_line);
   } else if (command == "press") {
     only_keys(request, {"cmd", "x", "y"});
     sim.press(number(field(request, "x"), "x"), number(field(request, "y"), "y"));

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "json_input.h"
+#include "pad_id.h"
 #include "port_selection.h"
 #include "utf16.h"
 
@@ -62,6 +63,16 @@ std::string read_text(const json& node, const std::string& where, std::size_t ma
   return text;
 }
 
+// The pad reports its serial twice: in the callers' buffers and as the pad id of every
+// signature, whose code page holds far fewer characters than UTF-16.
+std::string read_serial(const json& node, const std::string& where) {
+  std::string serial = read_text(node, where, max_text_units);
+  if (!serial_fits_pad_id(serial)) {
+    fail(where, "\"" + serial + "\" holds a character that the signature data cannot carry (only those of Windows-1252)");
+  }
+  return serial;
+}
+
 bool read_bool(const json& node, const std::string& where) {
   if (!node.is_boolean()) fail(where, "must be true or false, not " + kind_name(node));
   return node.get<bool>();
@@ -97,7 +108,7 @@ pad_spec read_pad(const json& node, std::size_t ordinal) {
     if (key == "connection_type") {
       spec.connection_type = read_int(value, at, 0, 255);
     } else if (key == "serial") {
-      spec.serial = read_text(value, at, max_text_units);
+      spec.serial = read_serial(value, at);
     } else if (key == "firmware") {
       spec.firmware = read_text(value, at, max_text_units);
     } else if (key == "capabilities") {

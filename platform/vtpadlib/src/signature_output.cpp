@@ -3,6 +3,7 @@
 #include "data/signature_data.h"
 #include "image/signature_image.h"
 #include "error_codes.h"
+#include "pad_id.h"
 #include "virtual_pad.h"
 
 namespace vtpadsim {
@@ -45,7 +46,8 @@ void describe(CSignatureData& data, const virtual_pad& pad, const std::vector<Si
   data.m_nSoftwareMinor = 1;
   data.m_nSoftwareRevision = 0;
   data.m_nSoftwareBuild = 0;
-  data.SetPadId(spec.serial.c_str());
+  // The library keeps its texts in its own code page, where each character takes one byte.
+  data.SetPadId(pad_id_of_serial(spec.serial).c_str());
   data.SetSoftwareName(software_name);
   data.SetTimestamp(pad.capture_timestamp().c_str());
   data.BorrowPoints(points.data(), static_cast<DWORD>(points.size()));

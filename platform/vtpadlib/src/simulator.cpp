@@ -1,16 +1,12 @@
 #include "simulator.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "auto_signer.h"
 #include "stderr_report.h"
 #include "control_commands.h"
+#include "dump_file.h"
 #include "error_codes.h"
 #include "image_files.h"
 #include "instrumentation.h"
@@ -19,17 +15,6 @@
 #include "utf16.h"
 
 namespace vtpadsim {
-
-namespace {
-
-// "(x, y)" for messages, with fractions only where there are some.
-std::string position(double x, double y) {
-  std::ostringstream text;
-  text << '(' << x << ", " << y << ')';
-  return text.str();
-}
-
-}  // namespace
 
 simulator& simulator::instance() {
   // The log outlives the simulator, whose threads may still record while it shuts down.
@@ -139,20 +124,13 @@ void simulator::start_capture() {
 
 void simulator::end_capture_replay() { auto_signer_->cancel(); }
 
-void simulator::pen(const std::vector<pen_sample>& samples) {
+void simulator::pen(const std::vector<pen_sample>& samples, pen_origin origin) {
   auto guard = lock();
   virtual_pad& pad = open_pad();
-  for (const auto& sample : samples) {
-    if (!(sample.x >= 0 && sample.y >= 0 && sample.x < pad.spec().display_width &&
-          sample.y < pad.spec().display_height)) {
-      throw error(invalid_parameter, "pen point " + position(sample.x, sample.y) + " lies outside the " +
-                                         std::to_string(pad.spec().display_width) + " x " +
-                                         std::to_string(pad.spec().display_height) + " display");
-    }
-    if (sample.pressure < 0 || sample.pressure >= pad.spec().max_pressure) {
-      throw error(invalid_parameter, "pressure " + std::to_string(sample.pressure) + " lies outside 0 to " +
-                                         std::to_string(pad.spec().max_pressure - 1));
-    }
+  check_samples_fit(pad, samples);
+  if (origin == pen_origin::control_line) {
+    check_time_order(pad, samples);
+    check_heard(pad, samples);
   }
   const event_sink events = sink();
   for (const auto& sample : samples) pad.pen(sample.x, sample.y, sample.pressure, sample.time_ms, events);
@@ -160,7 +138,7 @@ void simulator::pen(const std::vector<pen_sample>& samples) {
 
 void simulator::press(double x, double y) {
   auto guard = lock();
-  if (!open_pad().press(x, y, sink())) throw error(invalid_parameter, "no active hot spot at " + position(x, y));
+  if (!open_pad().press(x, y, sink())) throw error(invalid_parameter, "no active hot spot at " + position_text(x, y));
 }
 
 void simulator::disconnect(int32_t index) {
@@ -195,18 +173,13 @@ uint32_t simulator::pixel(int32_t index, int32_t memory, int32_t x, int32_t y) {
   auto guard = lock();
   const display_memory& source = pad_for_control(index).display().memory(memory);
   if (x < 0 || y < 0 || x >= source.width() || y >= source.height()) {
-    throw error(invalid_parameter, "pixel " + position(x, y) + " lies outside the memory");
+    throw error(invalid_parameter, "pixel " + position_text(x, y) + " lies outside the memory");
   }
   return source.pixel(x, y);
 }
 
 void simulator::dump_png(int32_t index, int32_t memory, const std::string& path) {
-  const std::vector<uint8_t> bytes = png(index, memory);
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) throw error(failed, path + " cannot be written: " + std::strerror(errno));
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0) {
-    throw error(failed, path + " cannot be written: " + std::strerror(errno));
-  }
+  write_dump_file(path, png(index, memory));
 }
 
 void simulator::set_auto_sign(bool on) {

@@ -14,6 +14,7 @@
 
 #include "event_dispatcher.h"
 #include "pad_spec.h"
+#include "pen_rules.h"
 #include "port_selection.h"
 #include "rsa_state.h"
 #include "virtual_pad.h"
@@ -26,12 +27,10 @@ namespace vtpadsim {
 
 class auto_signer;
 
-struct pen_sample {
-  double x;  // display pixels
-  double y;
-  int32_t pressure;
-  int32_t time_ms;
-};
+// Who moves the pen. The in-process control acts as the sensor itself, which delivers whatever
+// the hand does. A control line is a request from another program: one that would go unheard
+// (no capture runs and it touches nothing that reacts) or that puts times out of order is refused.
+enum class pen_origin { sensor, control_line };
 
 class simulator {
  public:
@@ -54,7 +53,7 @@ class simulator {
   event_sink sink();
 
   // Test control; each takes lock() itself.
-  void pen(const std::vector<pen_sample>& samples);  // throws error on bad samples
+  void pen(const std::vector<pen_sample>& samples, pen_origin origin);  // throws error on bad samples
   void press(double x, double y);                    // throws when no hot spot is there
   void disconnect(int32_t index);
   void dump_png(int32_t index, int32_t memory, const std::string& path);  // index -1: the open pad

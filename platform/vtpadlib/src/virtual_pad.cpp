@@ -98,17 +98,25 @@ void virtual_pad::clear_hot_spots() {
   next_hot_spot_id_ = 0;
 }
 
-double virtual_pad::sensor_ratio() const {
-  return static_cast<double>(spec_.sensor_width) / static_cast<double>(spec_.display_width);
+int32_t virtual_pad::scale_to_display(int32_t value) const {
+  // Cut toward zero, so x and -x scale symmetrically, and the last sensor unit stays on the last
+  // pixel: rounded, unit 5460 of 5461 would land on pixel 640 of 640, and a caller that asks for
+  // three units a pixel would get 1920 of 1920.
+  return static_cast<int32_t>(static_cast<int64_t>(value) * spec_.display_width / spec_.sensor_width);
 }
 
-int32_t virtual_pad::scale_to_display(int32_t value) const {
-  const int64_t numerator = static_cast<int64_t>(value) * spec_.display_width;
-  const int64_t denominator = spec_.sensor_width;
-  const int64_t half = denominator / 2;
-  // Rounded half away from zero, so x and -x scale symmetrically.
-  const int64_t scaled = numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
-  return static_cast<int32_t>(scaled);
+int32_t virtual_pad::to_sensor(double pixels, int32_t sensor_extent) const {
+  // The first sensor unit at or after the position, so that scaling back gives the pixel again.
+  const double units = std::ceil(pixels * spec_.sensor_width / spec_.display_width);
+  return static_cast<int32_t>(std::clamp(units, 0.0, static_cast<double>(sensor_extent - 1)));
+}
+
+bool virtual_pad::reacts_to(double x, double y) const {
+  return hot_spot_at(x, y) != nullptr || (pen_scrolling_ && scroll_area_ && scroll_area_->contains(x, y));
+}
+
+int32_t virtual_pad::last_captured_time() const {
+  return state_ == capture_state::capturing && !points_.empty() ? points_.back().time : 0;
 }
 
 const hot_spot* virtual_pad::hot_spot_at(double x, double y) const {
@@ -170,9 +178,8 @@ void virtual_pad::record(double x, double y, int32_t pressure, int32_t time_ms, 
     ink_connected_ = false;  // the stroke leaves the signing field
     return;
   }
-  const double ratio = sensor_ratio();
-  const auto sensor_x = static_cast<int32_t>(std::clamp<long>(std::lround(x * ratio), 0, spec_.sensor_width - 1));
-  const auto sensor_y = static_cast<int32_t>(std::clamp<long>(std::lround(y * ratio), 0, spec_.sensor_height - 1));
+  const int32_t sensor_x = to_sensor(x, spec_.sensor_width);
+  const int32_t sensor_y = to_sensor(y, spec_.sensor_height);
   points_.push_back(captured_point{sensor_x, sensor_y, pressure, time_ms});
   sink(4, pack({sensor_x, sensor_y, pressure, time_ms}));
   if (pressure > 0 && ink_connected_) display_.draw_ink(last_x_, last_y_, x, y);

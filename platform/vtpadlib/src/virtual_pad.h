@@ -65,9 +65,15 @@ class virtual_pad {
   void clear_hot_spots();
   const std::vector<hot_spot>& hot_spots() const { return hot_spots_; }
 
-  // Sensor units per display pixel (the horizontal ratio serves both axes).
-  double sensor_ratio() const;
+  // Sensor units to display pixels (the horizontal ratio serves both axes), cut toward zero:
+  // every unit of the sensor lies on the display.
   int32_t scale_to_display(int32_t value) const;
+
+  // Whether a touch at the position does anything without a capture: an active hot spot is
+  // there, or the pen scrolls there.
+  bool reacts_to(double x, double y) const;
+  // The time of the last point of the running capture; 0 before the first one.
+  int32_t last_captured_time() const;
 
   // One pen sample in display pixels; raises the events it causes.
   void pen(double x, double y, int32_t pressure, int32_t time_ms, const event_sink& sink);
@@ -90,6 +96,8 @@ class virtual_pad {
 
  private:
   const hot_spot* hot_spot_at(double x, double y) const;
+  // A display position in sensor units within 0 to sensor_extent - 1, by the horizontal ratio.
+  int32_t to_sensor(double pixels, int32_t sensor_extent) const;
   void trigger(const hot_spot& spot, const event_sink& sink);
   void record(double x, double y, int32_t pressure, int32_t time_ms, const event_sink& sink);
 

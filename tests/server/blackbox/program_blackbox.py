@@ -56,9 +56,7 @@ class PreparedServer(Server):
     def __init__(self, **kwargs):
         super().__init__(**kwargs)
         shutil.copy(Certificate.file(), self.bin)
-        home = self.env["HOME"]
-        self.env["WINDIR"] = os.path.join(home, "Windows")
-        hosts = os.path.join(home, "Windows", "System32", "drivers", "etc", "hosts")
+        hosts = os.path.join(self.env["WINDIR"], "System32", "drivers", "etc", "hosts")
         os.makedirs(os.path.dirname(hosts))
         with open(hosts, "w") as f:
             f.write(f"127.0.0.1 {LOCAL_HOST}\n")

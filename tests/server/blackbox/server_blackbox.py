@@ -78,11 +78,14 @@ class Server:
         self.args = [str(self.port)] if args is None else args
         self.control = os.path.join(self.runtime, "padsim.sock")
         # The program prepares the PC at start and undoes it at the end: a home of its own keeps
-        # that away from the real user's Firefox profile, registry and certificates.
+        # that away from the real user's Firefox profile, registry and certificates. Every folder
+        # it reads configuration from is the test's own too: the machine's PadConfig.ini
+        # (PROGRAMDATA) and hosts file (WINDIR) would steer its searches otherwise.
         home = os.path.join(self.root, "home")
         os.mkdir(home)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, VTPADSIM_CONTROL=self.control, HOME=home,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"), APPDATA=os.path.join(home, "AppData"),
+                        PROGRAMDATA=os.path.join(home, "ProgramData"), WINDIR=os.path.join(home, "Windows"),
                         VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
         self.env.update(env or {})
         # Resource limits of the server alone, as (resource, soft limit) pairs.
@@ -95,8 +98,8 @@ class Server:
         def set_limits():
             for which, soft in self.limits:
                 resource.setrlimit(which, (soft, resource.getrlimit(which)[1]))
-        self.process = subprocess.Popen([os.path.join(self.bin, "VTPadServer")] + self.args, env=self.env,
-                                        stdout=self.out, stderr=self.err, preexec_fn=set_limits)
+        self.process = subprocess.Popen(self.command(), env=self.env, stdout=self.out, stderr=self.err,
+                                        preexec_fn=set_limits)
         if wait:
             deadline = time.time() + START_TIMEOUT
             while "Server has been started." not in self.stdout():
@@ -104,6 +107,10 @@ class Server:
                     raise AssertionError("server did not start (exit %s):\n%s%s" % (self.process.poll(), self.stdout(), self.stderr()))
                 time.sleep(0.02)
         return self
+
+    def command(self):
+        """What start() runs: the program, with its arguments."""
+        return [os.path.join(self.bin, "VTPadServer")] + self.args
 
     def stdout(self):
         with open(self.out.name) as f:
@@ -618,6 +625,68 @@ class Pads(ServerCase):
                 after = await self.ask(second, "TOKEN_CMD_SIGNATURE_CANCEL")
                 self.assertEqual(after["TOKEN_PARAM_RETURN_CODE"], "-5")
         self.run_async(go())
+
+
+class Signing(unittest.TestCase):
+    """A pad configured for the test: signing from the page's point of view."""
+
+    def start_server(self, pad):
+        self.server = Server()
+        config = os.path.join(self.server.root, "pads.json")
+        with open(config, "w", encoding="utf-8") as f:
+            json.dump({"pads": [pad]}, f, ensure_ascii=False)
+        self.server.env["VTPADSIM_CONFIG"] = config
+        self.server.start()
+        self.addCleanup(self.server.stop)
+
+    async def ask(self, ws, cmd, **params):
+        """The answer to one request; the events that come first are passed over."""
+        await ws.send(request(cmd, **params))
+        while True:
+            message = json.loads(await ws.recv())
+            if message.get("TOKEN_CMD_ORIGIN") == cmd:
+                return message
+
+    async def sign(self, ws, points):
+        """Opens the pad, signs the points and confirms; the point events the page received."""
+        self.assertEqual((await self.ask(ws, "TOKEN_CMD_SEARCH_FOR_PADS"))["TOKEN_PARAM_RETURN_CODE"], "0")
+        self.assertEqual((await self.ask(ws, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0"))["TOKEN_PARAM_RETURN_CODE"], "0")
+        self.assertEqual((await self.ask(ws, "TOKEN_CMD_SIGNATURE_START"))["TOKEN_PARAM_RETURN_CODE"], "0")
+        loop = asyncio.get_running_loop()
+        answer = await loop.run_in_executor(None, pad_control, self.server, {"cmd": "pen", "points": points})
+        self.assertEqual(answer, {"ok": True})
+        events = []
+        while len(events) < len(points):
+            message = json.loads(await asyncio.wait_for(ws.recv(), 10))
+            if message.get("TOKEN_CMD") == "TOKEN_CMD_SIGNATURE_POINT":
+                events.append(message["TOKEN_PARAM_POINT"])
+        self.assertEqual((await self.ask(ws, "TOKEN_CMD_SIGNATURE_CONFIRM"))["TOKEN_PARAM_RETURN_CODE"], "0")
+        return events
+
+    def test_the_last_pixel_reaches_the_page_on_the_display(self):
+        """A page that never sets its version gets three units a pixel: 1919 is the last of 640 pixels."""
+        self.start_server({"type": 11})
+
+        async def go():
+            async with websockets.connect(self.server.url()) as ws:
+                events = await self.sign(ws, [[639.999, 479.999, 500, 0], [639.999, 479.999, 0, 4]])
+                self.assertEqual([(e["x"], e["y"]) for e in events], [("1919", "1439"), ("1919", "1439")])
+        asyncio.run(asyncio.wait_for(go(), 30))
+
+    def test_a_serial_of_accented_letters_signs(self):
+        """Nine letters take 18 bytes of UTF-8, and still fit the 16 characters of the signature's pad id."""
+        self.start_server({"type": 11, "serial": "ÄÄÄÄÄÄÄÄÄ"})
+
+        async def go():
+            async with websockets.connect(self.server.url()) as ws:
+                await self.sign(ws, [[100, 200, 500, 0], [150, 220, 500, 8], [200, 200, 0, 16]])
+                sign_data = await self.ask(ws, "TOKEN_CMD_SIGNATURE_SIGN_DATA")
+                self.assertEqual(sign_data["TOKEN_PARAM_RETURN_CODE"], "0")
+                self.assertGreater(len(base64.b64decode(sign_data["TOKEN_PARAM_SIGNATURE_SIGN_DATA"], validate=True)), 16)
+                image = await self.ask(ws, "TOKEN_CMD_SIGNATURE_IMAGE", TOKEN_PARAM_FILE_TYPE="1")
+                self.assertEqual(image["TOKEN_PARAM_RETURN_CODE"], "0")
+                self.assertTrue(base64.b64decode(image["TOKEN_PARAM_FILE"], validate=True).startswith(b"\x89PNG"))
+        asyncio.run(asyncio.wait_for(go(), 30))
 
 
 class Tls(ServerCase):

@@ -1,32 +1,15 @@
-// For the black-box tests, which speak to the server from another process: registers the
-// signature utilities library in the registry named by VTPAD_REGISTRY_DIR ("register"), or
-// reads SignData from a file through the library and prints its properties and points as
-// one JSON object ("import FILE").
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
+// For the black-box tests, which speak to the server from another process: reads SignData from
+// a file through the signature utilities library, found in the registry named by the
+// environment, and prints its properties and points as one JSON object ("import FILE").
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "../signature_import.hpp"
-#include "win_com.h"
 
 namespace {
-
-int register_library() {
-  char self[PATH_MAX] = {};
-  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
-  const auto library = std::filesystem::path(self).parent_path() / "libvantoSignatureComUtils.so";
-  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return 1;
-  auto register_server = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllRegisterServer"));
-  return register_server != nullptr && register_server() == S_OK ? 0 : 1;
-}
 
 int import_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,8 +32,7 @@ int import_file(const char* path) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "register" && argc == 2) return register_library();
   if (mode == "import" && argc == 3) return import_file(argv[2]);
-  std::fprintf(stderr, "usage: wacom_signdata_probe register | import FILE\n");
+  std::fprintf(stderr, "usage: wacom_signdata_probe import FILE\n");
   return 2;
 }

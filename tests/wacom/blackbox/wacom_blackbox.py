@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """Black-box tests of the built VTPadServer on a simulated Wacom tablet, over the WebSocket.
 
-usage: wacom_blackbox.py --binary PATH --probe PATH [unittest arguments...]
+usage: wacom_blackbox.py --binary PATH --probe PATH --scripts DIR [unittest arguments...]
 Each server runs from a private copy of the program folder, with a home and a runtime folder of
 its own, a pad configuration that lists no pad, one simulated tablet (product 161: a 640 x 480
-display over a 9600 x 7200 sensor) and the tablet's control socket. The probe registers the
-signature library in the server's registry and reads SignData back through that library.
+display over a 9600 x 7200 sensor) and the tablet's control socket. regsvr (beside the program)
+registers the signature library in the server's registry; the probe reads SignData back through
+that library.
 """
 import asyncio
 import base64
 import io
 import json
 import os
+import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -41,7 +44,13 @@ class Server(server_blackbox.Server):
             f.write('{"pads": []}')
         self.env.pop("VTPADSIM_CONTROL", None)
         self.env.update(VTPADSIM_CONFIG=config, WGSSSIM_TABLETS="161", WGSSSIM_CONTROL=self.control)
-        subprocess.run([server_blackbox.ARGS.probe, "register"], env=self.env, check=True)
+        self.register_signature_library()
+
+    def register_signature_library(self):
+        """As an installer does: the tablet's SignData and image are made by the signature library,
+        which the server finds in the registry."""
+        subprocess.run([regsvr(), os.path.join(self.bin, "libvantoSignatureComUtils.so")], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL)
 
     def import_sign_data(self, data):
         path = os.path.join(self.root, "signdata.bin")
@@ -52,11 +61,43 @@ class Server(server_blackbox.Server):
         return json.loads(probe.stdout)
 
 
+def regsvr():
+    """The registration tool, built beside the program."""
+    return os.path.join(os.path.dirname(os.path.abspath(server_blackbox.ARGS.binary)), "regsvr")
+
+
+class ServerStartedByRunScript(Server):
+    """The server as scripts/run starts it for a newcomer: a fresh home without XDG_CONFIG_HOME,
+    APPDATA or a registry folder of its own, nothing registered yet, the programs of this build."""
+
+    def __init__(self):
+        super().__init__()
+        for name in ("XDG_CONFIG_HOME", "APPDATA", "VTPAD_REGISTRY_DIR"):
+            self.env.pop(name)
+        shutil.copy2(regsvr(), self.bin)
+        self.env["VTPAD_BIN"] = self.bin
+        self.args = ["127.0.0.1", str(self.port)]
+
+    def register_signature_library(self):
+        pass  # scripts/run does it
+
+    def command(self):
+        return [os.path.join(server_blackbox.ARGS.scripts, "run")] + self.args
+
+    def registry(self):
+        return os.path.join(self.env["HOME"], ".config", "vtpad", "registry", "registry.txt")
+
+
 def stroke(x0, y0, dx, dy, count, pressure=600, t0=0):
     """Points in display pixels, 5 ms apart, that end with the pen lifted."""
     points = [[x0 + dx * i, y0 + dy * i, pressure, t0 + 5 * i] for i in range(count)]
     points.append([x0 + dx * count, y0 + dy * count, 0, t0 + 5 * count])
     return points
+
+
+def utf16_hex(text):
+    """A text as the registry file stores its values."""
+    return text.encode("utf-16-le").hex()
 
 
 def page_coordinate(sensor, axis):
@@ -211,6 +252,8 @@ class Signing(WacomCase):
                 self.assertEqual(await self.code(ws, "TOKEN_CMD_SEARCH_FOR_PADS"), "0")
                 refused = await self.control({"cmd": "pen", "points": [[10, 10, 500, 0]]})
                 self.assertEqual(refused, {"ok": False, "error": "no capture reads the tablet: start one first"})
+                # Whoever reaches the socket moves the pen: it is the user's alone.
+                self.assertEqual(stat.S_IMODE(os.stat(self.server.control).st_mode), 0o600)
                 await self.open_and_start(ws)
                 for command, reason in (
                         ({"cmd": "pen"}, 'missing field "points"'),
@@ -230,6 +273,33 @@ class Signing(WacomCase):
                 self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_STOP"), "0")
                 self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_SIGN_DATA"), "-85")
         self.run_async(go())
+
+
+class RunScript(WacomCase):
+    def setUp(self):
+        self.server = ServerStartedByRunScript().start()
+
+    def test_a_fresh_home_signs_on_the_tablet_and_gets_sign_data(self):
+        strokes = [stroke(100, 150, 4, 2, 40)]
+
+        async def go():
+            async with websockets.connect(self.server.url()) as ws:
+                await self.open_and_start(ws)
+                events = await self.sign(ws, strokes)
+                self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_CONFIRM"), "0")
+                sign_data = await self.ask(ws, "TOKEN_CMD_SIGNATURE_SIGN_DATA")
+                self.assertEqual(sign_data["TOKEN_PARAM_RETURN_CODE"], "0")
+                data = base64.b64decode(sign_data["TOKEN_PARAM_SIGNATURE_SIGN_DATA"], validate=True)
+                self.assertEqual(len(self.server.import_sign_data(data)["points"]), len(events))
+                image = await self.ask(ws, "TOKEN_CMD_SIGNATURE_IMAGE", TOKEN_PARAM_FILE_TYPE="1")
+                self.assertEqual(image["TOKEN_PARAM_RETURN_CODE"], "0")
+        self.run_async(go())
+        # What an installer registers, in the user's own registry.
+        with open(self.server.registry()) as f:
+            registry = f.read()
+        for library in ("libvantoSignatureComUtils.so", "libVTPadActiveX.so"):
+            self.assertIn("regsvr: registered " + os.path.join(self.server.bin, library), self.server.stdout())
+            self.assertIn(utf16_hex(os.path.join(self.server.bin, library)), registry)
 
 
 class Disconnection(WacomCase):
@@ -275,4 +345,4 @@ class Disconnection(WacomCase):
 
 
 if __name__ == "__main__":
-    server_blackbox.run_tests("--binary", "--probe")
+    server_blackbox.run_tests("--binary", "--probe", "--scripts")
