@@ -61,6 +61,9 @@ void json_builder::begin_member(const wchar_t* key) {
 
 json_builder& json_builder::text(const wchar_t* key, std::wstring_view value) {
   begin_member(key);
+  // Room for the value at once: a long one (an echoed command name) would otherwise grow
+  // the text by doubling, with the old and the new copy both held at the last step.
+  out_.reserve(out_.size() + value.size() + 16);
   out_ += " \"";
   append_escaped_utf8(out_, value);
   out_ += '"';

@@ -9,8 +9,13 @@
 namespace utilities {
 
 tstring get_t(const tptree& tree, const tstring& path, const tstring& default_value) {
+  return get_t_in_place(tree, path, default_value);
+}
+
+const tstring& get_t_in_place(const tptree& tree, const tstring& path, const tstring& default_value) {
   try {
-    tstring value = tree.get<tstring>(path);
+    // What get<tstring>() reads, and fails with, without its copy.
+    const tstring& value = tree.get_child(path).data();
     return iequals(value, L"null") ? default_value : value;
   } catch (const std::exception& e) {
     trace(L"EXCEPTION: in utilities::get_t(tstring), what: " + from_utf8(e.what()));
