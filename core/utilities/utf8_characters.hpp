@@ -43,7 +43,18 @@ class utf8_characters {
   bool operator==(const utf8_characters& other) const { return at_ == other.at_; }
 
  private:
+  // ASCII, nearly all of every message, takes the short way, which is inlined where the
+  // characters are read.
   void advance() {
+    if (next_ != end_ && static_cast<unsigned char>(*next_) < 0x80) {
+      at_ = next_;
+      current_ = static_cast<wchar_t>(*next_++);
+      return;
+    }
+    advance_over_sequences();
+  }
+
+  [[gnu::noinline]] void advance_over_sequences() {
     namespace utf = boost::locale::utf;
     while (next_ != end_) {
       at_ = next_;
