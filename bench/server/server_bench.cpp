@@ -558,18 +558,34 @@ void bench_message_memory(const std::string& binary) {
       cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_API_DEVICE_OPEN","TOKEN_PARAM_INDEX":"0"})");
     }
     cl.ask(interface_version_request);
+    client other(server.port());
+    other.ask(interface_version_request);
     const std::string message = message_of(shape, size);
     const long before = status_kib(server.pid(), "VmHWM");
     const auto start = clock_type::now();
+    // Another page asks again and again while the message is sent and handled: its longest
+    // round trip is how long it waited behind the message.
+    std::atomic<bool> handled{false};
+    double waited = 0;
+    std::thread asking([&] {
+      while (!handled) {
+        const auto asked = clock_type::now();
+        other.ask(interface_version_request);
+        waited = std::max(waited, std::chrono::duration<double, std::milli>(clock_type::now() - asked).count());
+      }
+    });
     cl.ws.write(boost::asio::buffer(message));
     cl.ws.write(boost::asio::buffer(interface_version_request));
     const std::size_t answer = read_through_version_reply(cl);
+    handled = true;
+    asking.join();
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     const long peak = status_kib(server.pid(), "VmHWM");
     const double mib = static_cast<double>(message.size()) / (1 << 20);
-    std::printf("   %-31s %4.1f MiB: peak %6.1f MiB (%4.1f times; %.1f MiB before), %5.2f s, answer %zu bytes %s\n",
-                shape.name, mib, peak / 1024.0, peak / 1024.0 / mib, before / 1024.0, seconds, answer,
-                peak / 1024.0 < 10 * mib ? "met" : "MISSED");
+    std::printf("   %-31s %4.1f MiB: peak %6.1f MiB (%4.1f times; %.1f MiB before) %s; %5.2f s, answer %zu bytes; "
+                "another page waited up to %.0f ms\n",
+                shape.name, mib, peak / 1024.0, peak / 1024.0 / mib, before / 1024.0,
+                peak / 1024.0 < 10 * mib ? "met" : "MISSED", seconds, answer, waited);
   }
 }
 
