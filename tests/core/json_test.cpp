@@ -117,6 +117,17 @@ TEST(CoreJson, ReaderKeepsTheDecodedText) {
   EXPECT_EQ(text, L"{\"a\":\"\u00e4\"}");
 }
 
+// The payload is read in place, and must read as its decoded text would.
+TEST(CoreJson, InvalidBytesGoAsTheDecodedTextLosesThem) {
+  // A lead byte without its continuation takes the next byte with it, a quote included.
+  EXPECT_THROW(parsed("{\"a\":\"x\xC3\"}"), std::runtime_error);
+  EXPECT_EQ(parsed("{\"a\":\"x\xC3\"\"}").get<tstring>(L"a"), L"x");
+  EXPECT_EQ(parsed("{\"n\":12\xFF" "3,\"m\":-4.5e1}").get<tstring>(L"n"), L"123");
+  EXPECT_EQ(parsed("{\"n\":12\xFF" "3,\"m\":-4.5e1}").get<tstring>(L"m"), L"-4.5e1");
+  EXPECT_TRUE(parsed("{}\xE2\x82").empty());
+  EXPECT_EQ(parsed("[\"\xF0\x9F\x98\x80\\u00e4\"]").begin()->second.data(), L"\U0001F600\u00e4");
+}
+
 TEST(CoreJson, ReaderThrowsForWhatIsNoObjectOrArray) {
   for (const char* payload : {"", "no json", "{\"a\":", "\"text\"", "12", "{} x"}) {
     tstring text;
