@@ -71,8 +71,7 @@ void defaultpad::respond(const tstring& cmd, int32_t code) {
 void defaultpad::respond(tptree& response, int32_t code) {
   utilities::put_return_code(response, code);
   dataframe frame;
-  tstring text;
-  utilities::set_json(response, text, frame);
+  utilities::append_json(response, frame);
   session_->send_frame(frame);
 }
 

@@ -81,8 +81,7 @@ void pad::request_not_supported(const tstring& cmd) {
 
 void pad::send_event(const tptree& message) {
   dataframe frame;
-  tstring text;
-  utilities::set_json(message, text, frame);
+  utilities::append_json(message, frame);
   send_event_frame(frame);
 }
 
@@ -163,8 +162,7 @@ void pad::disconnect_event(int32_t value) {
     return;
   }
   dataframe frame;
-  tstring text;
-  utilities::set_json(message, text, frame);
+  utilities::append_json(message, frame);
   session* owner = session_;
   const int32_t index = index_;
   // The pad goes (or its removal is left to the running request) before the page hears of it,

@@ -121,4 +121,9 @@ void set_json(const tptree& tree, tstring& text, dataframe& frame) {
   append_utf8(frame.payload, text);
 }
 
+void append_json(const tptree& tree, dataframe& frame) {
+  const std::string bytes = write_json_utf8(tree);
+  frame.payload.insert(frame.payload.end(), bytes.begin(), bytes.end());
+}
+
 }  // namespace utilities

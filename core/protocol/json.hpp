@@ -16,5 +16,8 @@ void parse_json(const websocket::applications::vtpadserver::dataframe& frame, tp
 
 // Writes `tree` as pretty JSON into `text` and appends its UTF-8 form to the payload.
 void set_json(const tptree& tree, tstring& text, websocket::applications::vtpadserver::dataframe& frame);
+// As set_json, for a caller that needs no text: the bytes are written without the wide text,
+// which takes four bytes a character of the message.
+void append_json(const tptree& tree, websocket::applications::vtpadserver::dataframe& frame);
 
 }  // namespace utilities

@@ -12,8 +12,7 @@ using namespace tokens;
 
 void session::send_tree(const tptree& tree) {
   dataframe frame;
-  tstring text;
-  utilities::set_json(tree, text, frame);
+  utilities::append_json(tree, frame);
   send_frame(frame);
 }
 

@@ -31,6 +31,29 @@ tptree parsed(const std::string& payload) {
   return tree;
 }
 
+// Sends that keep no text write the wire's bytes directly; they must be set_json's bytes.
+TEST(CoreJson, BytesWrittenWithoutTheTextAreTheSame) {
+  tptree nested;
+  nested.put(L"key \"quoted\"", L"tab\there, line\nbreak, back\\slash, /solidus, \u00e4\U0001F600");
+  tptree list;
+  list.push_back({L"", nested});
+  list.push_back({L"", tptree(L"")});
+  tptree tree;
+  tree.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
+  tree.put(L"control", tstring(L"\x01\x1F\x7F"));
+  // No Unicode scalar values: dropped on the way to UTF-8.
+  tree.put(L"invalid", tstring{L'a', static_cast<wchar_t>(0xD800), L'b', static_cast<wchar_t>(0x110000)});
+  tree.add_child(L"list", list);
+  tree.add_child(L"empty", tptree());
+  tree.put(L"long", tstring(100000, L'x'));
+  for (const tptree& each : {tree, tptree(), nested}) {
+    dataframe frame;
+    frame.payload.push_back('>');  // what the payload holds already stays
+    utilities::append_json(each, frame);
+    EXPECT_EQ(std::string(frame.payload.begin(), frame.payload.end()), ">" + written(each));
+  }
+}
+
 TEST(CoreJson, ResponseLayoutIsByteExact) {
   tptree tree;
   tree.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
