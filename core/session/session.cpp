@@ -86,7 +86,8 @@ void session::dispatch(const dataframe& frame) {
 
   const session* holder = session_with_opened_device_ != nullptr ? session_with_opened_device_->load() : nullptr;
   const bool blocked = holder != nullptr && holder != this;
-  if (blocked) utilities::trace(L"WARNING: session_with_opened_device_ != (ULONG_PTR)this" + trace_label_);
+  if (blocked)
+    utilities::trace_formed_by([&] { return L"WARNING: session_with_opened_device_ != (ULONG_PTR)this" + trace_label_; });
 
   const tstring& cmd = utilities::text_at(request, TOKEN_CMD);
   if (blocked && cmd != TOKEN_CMD_GET_SERVER_VERSION && cmd != TOKEN_CMD_GET_INTERFACE_VERSION &&
