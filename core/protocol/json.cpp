@@ -54,7 +54,8 @@ class tree_callbacks : public reader::standard_callbacks<tptree> {
 // byte can hide a quote or an escape) before the reader builds anything. Values are counted
 // as the separators and containers that introduce them: an upper bound that is exact except
 // for empty containers.
-void check_nesting_and_size(utf8_characters c, utf8_characters end) {
+template <typename Characters>
+void check_nesting_and_size(Characters c, Characters end) {
   int depth = 0;
   std::size_t values = 1;
   bool in_string = false;
@@ -90,20 +91,33 @@ tstring start_of(std::string_view bytes) {
   return text;
 }
 
+template <typename Characters>
+void parse_characters(Characters begin, Characters end, tptree& tree) {
+  check_nesting_and_size(begin, end);
+  tree_callbacks callbacks;
+  reader::encoding<wchar_t> encoding;
+  reader::read_json_internal(begin, end, encoding, callbacks, std::string());
+  tptree& parsed = callbacks.output();
+  // A lone string, number or literal parses to a root with a value: no message.
+  if (!parsed.data().empty()) throw std::runtime_error("the top level is neither an object nor an array");
+  tree.swap(parsed);
+}
+
+// Up to this size a message is decoded into a wide text first, which the reader goes through
+// fastest; a larger one is read in place, where its wide copy would cost four times its size.
+constexpr std::size_t decoded_whole_up_to = 1u << 20;
+
 }  // namespace
 
 void parse_json(const dataframe& frame, tptree& tree) {
   const std::string_view bytes = bytes_of(frame);
   try {
-    const utf8_characters begin = utf8_characters::begin_of(bytes), end = utf8_characters::end_of(bytes);
-    check_nesting_and_size(begin, end);
-    tree_callbacks callbacks;
-    reader::encoding<wchar_t> encoding;
-    reader::read_json_internal(begin, end, encoding, callbacks, std::string());
-    tptree& parsed = callbacks.output();
-    // A lone string, number or literal parses to a root with a value: no message.
-    if (!parsed.data().empty()) throw std::runtime_error("the top level is neither an object nor an array");
-    tree.swap(parsed);
+    if (bytes.size() <= decoded_whole_up_to) {
+      const tstring text = from_utf8(bytes);
+      parse_characters(text.data(), text.data() + text.size(), tree);
+    } else {
+      parse_characters(utf8_characters::begin_of(bytes), utf8_characters::end_of(bytes), tree);
+    }
   } catch (const std::exception& e) {
     trace_formed_by([&] { return L"EXCEPTION: in utilities::get_json() what: " + from_utf8(e.what()); });
     trace_formed_by([&] { return L"WARNING: get json failed!!!, input:" + start_of(bytes); });

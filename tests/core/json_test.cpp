@@ -140,15 +140,22 @@ TEST(CoreJson, ReaderKeepsTheDecodedText) {
   EXPECT_EQ(text, L"{\"a\":\"\u00e4\"}");
 }
 
-// The payload is read in place, and must read as its decoded text would.
+// A large payload is read in place, a small one decoded first: both must read as the decoded
+// text would. Spaces after the message make it large.
 TEST(CoreJson, InvalidBytesGoAsTheDecodedTextLosesThem) {
-  // A lead byte without its continuation takes the next byte with it, a quote included.
-  EXPECT_THROW(parsed("{\"a\":\"x\xC3\"}"), std::runtime_error);
-  EXPECT_EQ(parsed("{\"a\":\"x\xC3\"\"}").get<tstring>(L"a"), L"x");
-  EXPECT_EQ(parsed("{\"n\":12\xFF" "3,\"m\":-4.5e1}").get<tstring>(L"n"), L"123");
-  EXPECT_EQ(parsed("{\"n\":12\xFF" "3,\"m\":-4.5e1}").get<tstring>(L"m"), L"-4.5e1");
-  EXPECT_TRUE(parsed("{}\xE2\x82").empty());
-  EXPECT_EQ(parsed("[\"\xF0\x9F\x98\x80\\u00e4\"]").begin()->second.data(), L"\U0001F600\u00e4");
+  for (const std::size_t padding : {std::size_t{0}, std::size_t{2} << 20}) {
+    const auto read = [padding](const std::string& payload) { return parsed(payload + std::string(padding, ' ')); };
+    // A lead byte without its continuation takes the next byte with it, a quote included.
+    EXPECT_THROW(read("{\"a\":\"x\xC3\"}"), std::runtime_error) << padding;
+    EXPECT_EQ(read("{\"a\":\"x\xC3\"\"}").get<tstring>(L"a"), L"x") << padding;
+    const tptree numbers = read("{\"n\":12\xFF" "3,\"m\":-4.5e1}");
+    EXPECT_EQ(numbers.get<tstring>(L"n"), L"123") << padding;
+    EXPECT_EQ(numbers.get<tstring>(L"m"), L"-4.5e1") << padding;
+    EXPECT_TRUE(read("{}\xE2\x82").empty()) << padding;
+    EXPECT_EQ(read("[\"\xF0\x9F\x98\x80\\u00e4\"]").begin()->second.data(), L"\U0001F600\u00e4") << padding;
+    EXPECT_EQ(read("{\"s\":\"a\xFF" "b\xC3\xA4\",\"o\":{\"x\":[\"1\",true,null]}}").get<tstring>(L"s"), L"ab\u00e4")
+        << padding;
+  }
 }
 
 TEST(CoreJson, ReaderThrowsForWhatIsNoObjectOrArray) {
