@@ -8,7 +8,8 @@
 //     1,000 (target: below 100 MiB), and after they have closed (target: within 10% of the
 //     figure before them);
 //  4. peak memory of the server while it handles one message of up to 32 MiB, for messages of
-//     several shapes, a display image among them (target: below 10 times the message's size).
+//     several shapes, a display image among them (target: below 10 times the message's size),
+//     with the longest round trip of another page that asks meanwhile.
 //
 // usage: bench_server [--server PATH] [--requests N] [--only round-trip|memory|message|pen]
 // The server runs from PATH (default: the one built beside this program) on a free port,
