@@ -1,7 +1,9 @@
 // The protocol core's share of a request round trip: session::from_client for
 // "TOKEN_CMD_GET_INTERFACE_VERSION" in process, without a network. Compare with the round
-// trip of bench_server to see what the connection adds.
+// trip of bench_server to see what the connection adds. Then the time that one message of
+// 32 MiB holds the session (and, in the server, every other page) for a few shapes.
 #include <algorithm>
+#include <exception>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -17,6 +19,29 @@ struct counting_writer : vt::server_interface {
   void to_client(const vt::dataframe& frame, boost::system::error_code&) override { bytes += frame.payload.size(); }
   std::size_t bytes = 0;
 };
+
+// The best of a few runs of one message of `size` bytes: `head`, then `piece` repeated, then `tail`.
+void time_one_large_message(vt::session& session, const char* shape, const std::string& head, const std::string& piece,
+                            const std::string& tail) {
+  constexpr std::size_t size = 32u << 20;
+  std::string text = head;
+  while (text.size() + piece.size() + tail.size() <= size) text += piece;
+  text.append(size - text.size() - tail.size(), ' ');
+  text += tail;
+  vt::dataframe frame;
+  frame.payload.assign(text.begin(), text.end());
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto begin = std::chrono::steady_clock::now();
+    try {
+      session.from_client(frame);
+    } catch (const std::exception&) {
+      // A message that is refused takes its time all the same.
+    }
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+  }
+  std::printf("session::from_client, one 32 MiB message, %-22s %7.1f ms (best of 3)\n", shape, best);
+}
 
 }  // namespace
 
@@ -42,5 +67,13 @@ int main() {
   std::sort(per_request.begin(), per_request.end());
   std::printf("session::from_client, TOKEN_CMD_GET_INTERFACE_VERSION: %.2f us per request (best round), %.2f us (median)\n",
               per_request.front(), per_request[per_request.size() / 2]);
+  const std::string request_head = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")";
+  const std::string filler_head = request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")";
+  time_one_large_message(session, "of one long text:", filler_head, "x", "\"}");
+  time_one_large_message(session, "of escapes:", filler_head, "\\u00e4", "\"}");
+  time_one_large_message(session, "of non-ASCII text:", filler_head, "\xC3\xA4", "\"}");
+  time_one_large_message(session, "version text of dots:",
+                         request_head + R"(TOKEN_CMD_SET_INTERFACE_VERSION","TOKEN_PARAM_VERSION":")", ".", "\"}");
+  time_one_large_message(session, "array of numbers:", "[1", ",1", "]");
   return 0;
 }

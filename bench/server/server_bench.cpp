@@ -7,8 +7,9 @@
 //  3. resident memory of the server with 100 idle connections (target: below 64 MiB), with
 //     1,000 (target: below 100 MiB), and after they have closed (target: within 10% of the
 //     figure before them);
-//  4. peak memory of the server while it handles one 32 MiB message, for messages of several
-//     shapes (target: below 10 times the message's size).
+//  4. peak memory of the server while it handles one message of up to 32 MiB, for messages of
+//     several shapes, a display image among them (target: below 10 times the message's size),
+//     with the longest round trip of another page that asks meanwhile.
 //
 // usage: bench_server [--server PATH] [--requests N] [--only round-trip|memory|message|pen]
 // The server runs from PATH (default: the one built beside this program) on a free port,
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -453,20 +455,82 @@ void bench_idle_memory(const server_process& server) {
 }
 
 // One message of 32 MiB of the given shape: the text before the filler, the filler's
-// repeated piece, and the text after it.
+// repeated piece, and the text after it. Requests that need API mode with an open pad
+// say so; the image request carries its own text.
 struct message_shape {
   const char* name;
   std::string head;
   std::string piece;
   std::string tail;
+  bool api_mode = false;
+  std::string whole = {};
 };
 
 std::string message_of(const message_shape& shape, std::size_t size) {
+  if (!shape.whole.empty()) return shape.whole;
   std::string text = shape.head;
   text.reserve(size);
   while (text.size() + shape.piece.size() + shape.tail.size() <= size) text += shape.piece;
   text.append(size - text.size() - shape.tail.size(), ' ');
   return text + shape.tail;
+}
+
+std::string base64_of(const std::vector<uint8_t>& bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t chunk = static_cast<uint32_t>(bytes[i]) << 16 |
+                           (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? static_cast<uint32_t>(bytes[i + 2]) : 0);
+    text += alphabet[chunk >> 18 & 63];
+    text += alphabet[chunk >> 12 & 63];
+    text += i + 1 < bytes.size() ? alphabet[chunk >> 6 & 63] : '=';
+    text += i + 2 < bytes.size() ? alphabet[chunk & 63] : '=';
+  }
+  return text;
+}
+
+// A 24-bit BMP of `side` by `side` pixels in a colour gradient: what a page that shows a
+// photograph on the pad sends.
+std::vector<uint8_t> bmp_of(uint32_t side) {
+  const uint32_t row = (side * 3 + 3) / 4 * 4, pixels = row * side, header = 54;
+  std::vector<uint8_t> bmp(header + pixels);
+  const auto put32 = [&bmp](std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bmp[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, header + pixels);
+  put32(10, header);
+  put32(14, 40);
+  put32(18, side);
+  put32(22, side);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(34, pixels);
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side * 3; ++x) bmp[header + y * row + x] = static_cast<uint8_t>(x + y);
+  return bmp;
+}
+
+// A display image of 27.8 MiB in base64, the largest that the pad's decoder takes in BMP.
+std::string display_image_request() {
+  return R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_API_DISPLAY_SET_IMAGE",)"
+         R"("TOKEN_PARAM_X_POS":"0","TOKEN_PARAM_Y_POS":"0","TOKEN_PARAM_BITMAP":")" +
+         base64_of(bmp_of(2700)) + "\"}";
+}
+
+// Reads until the reply to the interface-version request that follows every big message:
+// some shapes are answered, some are not, some give an event.
+std::size_t read_through_version_reply(client& cl) {
+  std::size_t received = 0;
+  for (;;) {
+    const std::string message = cl.receive();
+    received += message.size();
+    if (message.find("\"TOKEN_CMD_GET_INTERFACE_VERSION\"") != std::string::npos && message.size() < 4096)
+      return received - message.size();
+  }
 }
 
 void bench_message_memory(const std::string& binary) {
@@ -477,24 +541,52 @@ void bench_message_memory(const std::string& binary) {
       {"object of short members", R"({"a0":"")", R"(,"a":"")", "}"},
       {"one long text value", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")", "x", "\"}"},
       {"long command name (echoed)", request_head, "C", "\"}"},
+      {"long API command name (echoed)", request_head + "TOKEN_CMD_API_", "C", "\"}"},
+      {"unknown message type", R"({"TOKEN_CMD":"TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_TYPE":")", "T", "\"}"},
+      {"version text of dots", request_head + R"(TOKEN_CMD_SET_INTERFACE_VERSION","TOKEN_PARAM_VERSION":")", ".",
+       "\"}"},
       {"text of escapes", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")", "\\u00e4", "\"}"},
       {"no JSON", "", "no json ", ""},
+      {"display image (API mode)", "", "", "", true, display_image_request()},
   };
-  std::printf("== peak memory while one 32 MiB message is handled (target < %zu MiB, 10 times its size)\n",
-              10 * size >> 20);
+  std::printf("== peak memory while one message of up to 32 MiB is handled (target: below 10 times its size)\n");
   for (const message_shape& shape : shapes) {
     const server_process server(binary, free_port());
     client cl(server.port());
     cl.ws.read_message_max(64u << 20);  // the echoed command name comes back whole
+    if (shape.api_mode) {
+      cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_API_DEVICE_GET_COUNT"})");
+      cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_API_DEVICE_OPEN","TOKEN_PARAM_INDEX":"0"})");
+    }
     cl.ask(interface_version_request);
+    client other(server.port());
+    other.ask(interface_version_request);
+    const std::string message = message_of(shape, size);
     const long before = status_kib(server.pid(), "VmHWM");
     const auto start = clock_type::now();
-    cl.ws.write(boost::asio::buffer(message_of(shape, size)));
-    const std::size_t answer = cl.receive().size();
+    // Another page asks again and again while the message is sent and handled: its longest
+    // round trip is how long it waited behind the message.
+    std::atomic<bool> handled{false};
+    double waited = 0;
+    std::thread asking([&] {
+      while (!handled) {
+        const auto asked = clock_type::now();
+        other.ask(interface_version_request);
+        waited = std::max(waited, std::chrono::duration<double, std::milli>(clock_type::now() - asked).count());
+      }
+    });
+    cl.ws.write(boost::asio::buffer(message));
+    cl.ws.write(boost::asio::buffer(interface_version_request));
+    const std::size_t answer = read_through_version_reply(cl);
+    handled = true;
+    asking.join();
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     const long peak = status_kib(server.pid(), "VmHWM");
-    std::printf("   %-28s peak %7.1f MiB (%.1f MiB before), %5.2f s, answer %zu bytes %s\n", shape.name, peak / 1024.0,
-                before / 1024.0, seconds, answer, peak < static_cast<long>(10 * size / 1024) ? "met" : "MISSED");
+    const double mib = static_cast<double>(message.size()) / (1 << 20);
+    std::printf("   %-31s %4.1f MiB: peak %6.1f MiB (%4.1f times; %.1f MiB before) %s; %5.2f s, answer %zu bytes; "
+                "another page waited up to %.0f ms\n",
+                shape.name, mib, peak / 1024.0, peak / 1024.0 / mib, before / 1024.0,
+                peak / 1024.0 < 10 * mib ? "met" : "MISSED", seconds, answer, waited);
   }
 }
 

@@ -37,14 +37,15 @@ apipad::~apipad() {
   }
 }
 
-void apipad::handle_request(tptree& request) {
-  const tstring type = utilities::text_at(request, TOKEN_TYPE);
+void apipad::handle_request(const tptree& request) {
+  const tstring& type = utilities::text_at(request, TOKEN_TYPE);
   if (type != TOKEN_TYPE_REQUEST) {
-    utilities::trace(L"WARNING: sender - client, recipient - apipad, unexpected token type, type: " + type +
-                     trace_label_);
+    utilities::trace_formed_by([&] {
+      return L"WARNING: sender - client, recipient - apipad, unexpected token type, type: " + type + trace_label_;
+    });
     return;
   }
-  const tstring cmd = utilities::text_at(request, TOKEN_CMD);
+  const tstring& cmd = utilities::text_at(request, TOKEN_CMD);
   if (const api_commands::command* command = api_commands::find(cmd)) {
     run_command(*command, cmd, request);
   } else if (api_commands::unsupported(cmd)) {
@@ -58,10 +59,11 @@ void apipad::handle_request(tptree& request) {
 void apipad::run_command(const api_commands::command& command, const tstring& cmd, const tptree& request) {
   tptree reply;
   if (versioning_->below(command.gate)) {
-    utilities::trace(
-        L"WARNING: sender - client, recipient - apipad, cmd type is not supported by current interface version, "
-        L"cmd: " +
-        cmd + trace_label_);
+    utilities::trace_formed_by([&] {
+      return L"WARNING: sender - client, recipient - apipad, cmd type is not supported by current interface "
+             L"version, cmd: " +
+             cmd + trace_label_;
+    });
     if (cmd == TOKEN_CMD_API_DISPLAY_GET_RESOLUTION)
       api_mode_response(reply, cmd, -25.0);
     else
@@ -76,17 +78,20 @@ void apipad::run_command(const api_commands::command& command, const tstring& cm
   }
 }
 
-void apipad::not_an_api_command(const tstring& cmd, tptree& request) {
+void apipad::not_an_api_command(const tstring& cmd, const tptree& request) {
   if (versioning_->below(entry::v3_1_0_0)) {
-    utilities::trace(L"WARNING: sender - client, recipient - apipad, unexpected cmd type for a REQUEST!!!, cmd: " +
-                     cmd + trace_label_);
+    utilities::trace_formed_by([&] {
+      return L"WARNING: sender - client, recipient - apipad, unexpected cmd type for a REQUEST!!!, cmd: " + cmd +
+             trace_label_;
+    });
     tptree reply;
     api_mode_response(reply, cmd, -25);
     return;
   }
-  utilities::trace(
-      L"WARNING: sender - client, recipient - apipad, unexpected cmd type of a REQUEST for api pad, cmd: " + cmd +
-      L", forward to default pad!!!" + trace_label_);
+  utilities::trace_formed_by([&] {
+    return L"WARNING: sender - client, recipient - apipad, unexpected cmd type of a REQUEST for api pad, cmd: " + cmd +
+           L", forward to default pad!!!" + trace_label_;
+  });
   defaultpad::handle_request(request);
 }
 

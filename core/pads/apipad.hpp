@@ -19,7 +19,7 @@ class apipad : public defaultpad {
   apipad(session* owner, int32_t index, json_interface_versioning* versioning);
   ~apipad() override;
 
-  void handle_request(tptree& request) override;
+  void handle_request(const tptree& request) override;
   void sensor_hot_spot_pressed(int32_t id) override;
 
   // The reply of API mode: result keys already in `reply` stay first.
@@ -41,7 +41,7 @@ class apipad : public defaultpad {
   // A command of the catalogue, below its gate or not.
   void run_command(const api_commands::command& command, const tstring& cmd, const tptree& request);
   // A default-mode request or an unknown text: the default pad's from 3.1.0.0, else -25.
-  void not_an_api_command(const tstring& cmd, tptree& request);
+  void not_an_api_command(const tstring& cmd, const tptree& request);
   // Writes a reply that is complete.
   void send(const tptree& reply);
   // Whether the id belongs to a button or check box that the default screens drew.

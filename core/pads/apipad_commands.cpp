@@ -53,7 +53,9 @@ rect read_rect(const tptree& request) {
 // BITMAP as an image file in base64; anything else reaches the driver as a null bitmap.
 template <class Call>
 int32_t with_bitmap(const tptree& request, Call call) {
-  const std::vector<uint8_t> bytes = utilities::decode_base64(utilities::get_t(request, TOKEN_PARAM_BITMAP, L""));
+  static const tstring no_bitmap;
+  const std::vector<uint8_t> bytes =
+      utilities::decode_base64(utilities::get_t_in_place(request, TOKEN_PARAM_BITMAP, no_bitmap));
   HBITMAP bitmap = nullptr;
   defaultpad::get_image_hbitmap(bytes, bitmap);
   const int32_t code = call(bitmap);

@@ -55,8 +55,7 @@ void apipad::api_mode_response(tptree& reply, const tstring& cmd, int32_t code) 
 
 void apipad::send(const tptree& reply) {
   dataframe frame;
-  tstring text;
-  utilities::set_json(reply, text, frame);
+  utilities::append_json(reply, frame);
   session_->send_frame(frame);
 }
 

@@ -30,7 +30,7 @@ class defaultpad : public pad {
   defaultpad(session* owner, int32_t index, json_interface_versioning* versioning);
   ~defaultpad() override;
 
-  void handle_request(tptree& request) override;
+  void handle_request(const tptree& request) override;
   void sensor_hot_spot_pressed(int32_t id) override;
 
   int32_t pad_type() const { return pad_type_; }

@@ -71,8 +71,7 @@ void defaultpad::respond(const tstring& cmd, int32_t code) {
 void defaultpad::respond(tptree& response, int32_t code) {
   utilities::put_return_code(response, code);
   dataframe frame;
-  tstring text;
-  utilities::set_json(response, text, frame);
+  utilities::append_json(response, frame);
   session_->send_frame(frame);
 }
 
@@ -108,14 +107,15 @@ bool defaultpad::read_text_layout(const tptree& request, signature_start_params&
   return true;
 }
 
-void defaultpad::handle_request(tptree& request) {
-  const tstring type = utilities::text_at(request, TOKEN_TYPE);
+void defaultpad::handle_request(const tptree& request) {
+  const tstring& type = utilities::text_at(request, TOKEN_TYPE);
   if (type != TOKEN_TYPE_REQUEST) {
-    utilities::trace(L"WARNING: sender - client, recipient - defailtpad, unexpected token type, type: " + type +
-                     trace_label_);
+    utilities::trace_formed_by([&] {
+      return L"WARNING: sender - client, recipient - defailtpad, unexpected token type, type: " + type + trace_label_;
+    });
     return;
   }
-  const tstring cmd = utilities::text_at(request, TOKEN_CMD);
+  const tstring& cmd = utilities::text_at(request, TOKEN_CMD);
   std::lock_guard lock(screen_mutex_);
   // Each command has its gate: below it the pad answers -25 and does nothing else.
   const auto open = [&](entry gate) {
@@ -154,8 +154,10 @@ void defaultpad::handle_request(tptree& request) {
   } else if (cmd == TOKEN_CMD_SIGNATURE_CANCEL) {
     if (open(entry::v1_0_0_0)) signature_cancel();
   } else {
-    utilities::trace(L"WARNING: sender - client, recipient - defaultpad, unexpected cmd type for a REQUEST!!!, cmd: " +
-                     cmd + trace_label_);
+    utilities::trace_formed_by([&] {
+      return L"WARNING: sender - client, recipient - defaultpad, unexpected cmd type for a REQUEST!!!, cmd: " + cmd +
+             trace_label_;
+    });
     request_not_supported(cmd);
   }
 }

@@ -9,6 +9,7 @@
 #include "pads/pad_events.hpp"
 #include "protocol/dataframe.hpp"
 #include "protocol/json.hpp"
+#include "protocol/json_builder.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
 #include "protocol/tree_text.hpp"
@@ -64,23 +65,23 @@ void pad::stop_events() {
 }
 
 void pad::request_not_supported(const tstring& cmd) {
-  tptree response;
-  utilities::put_text(response, TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
-  utilities::put_text(response, TOKEN_CMD_ORIGIN, cmd);
-  utilities::put_text(response, TOKEN_PARAM_RETURN_CODE, L"-25");
   tstring description;
   utilities::get_error_description(-25, description);
-  utilities::put_text(response, TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  // Written straight to the wire's bytes: the command is echoed, and a page may send one of
+  // many MiB, which a tree and a wide text would each hold again at four bytes a character.
+  utilities::json_builder response;
+  response.text(TOKEN_TYPE, TOKEN_TYPE_RESPONSE)
+      .text(TOKEN_CMD_ORIGIN, cmd)
+      .text(TOKEN_PARAM_RETURN_CODE, L"-25")
+      .text(TOKEN_PARAM_ERROR_DESCRIPTION, description);
   dataframe frame;
-  tstring text;
-  utilities::set_json(response, text, frame);
+  response.finish(frame);
   session_->send_frame(frame);
 }
 
 void pad::send_event(const tptree& message) {
   dataframe frame;
-  tstring text;
-  utilities::set_json(message, text, frame);
+  utilities::append_json(message, frame);
   send_event_frame(frame);
 }
 
@@ -161,8 +162,7 @@ void pad::disconnect_event(int32_t value) {
     return;
   }
   dataframe frame;
-  tstring text;
-  utilities::set_json(message, text, frame);
+  utilities::append_json(message, frame);
   session* owner = session_;
   const int32_t index = index_;
   // The pad goes (or its removal is left to the running request) before the page hears of it,

@@ -23,7 +23,7 @@ class pad {
   pad& operator=(const pad&) = delete;
 
   // Answers a request that the session forwards to the open pad.
-  virtual void handle_request(tptree& request) = 0;
+  virtual void handle_request(const tptree& request) = 0;
   virtual void sensor_hot_spot_pressed(int32_t /*id*/) {}
 
   // The -25 reply for a command this pad does not serve.

@@ -1,5 +1,7 @@
 #include "protocol/json.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "protocol/json_writer.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/utf.hpp"
+#include "utilities/utf8_characters.hpp"
 
 namespace utilities {
 
@@ -27,59 +30,114 @@ constexpr std::size_t most_values = 100000;
 // Characters of an unreadable input that go into the trace.
 constexpr std::size_t traced_input = 4096;
 
+namespace reader = boost::property_tree::json_parser::detail;
+
+// The reader's own callbacks, except that a run of characters goes into its text in one
+// step: appending from an iterator that is no pointer would first copy the run whole.
+class tree_callbacks : public reader::standard_callbacks<tptree> {
+ public:
+  template <typename Range>
+  void on_code_units(Range units) {
+    tstring& value = current_value();
+    const std::size_t start = value.size();
+    value.resize(start + static_cast<std::size_t>(std::distance(units.begin(), units.end())));
+    std::copy(units.begin(), units.end(), value.begin() + static_cast<std::ptrdiff_t>(start));
+  }
+  template <typename Range>
+  void on_number(Range units) {
+    on_begin_string();
+    on_code_units(units);
+  }
+};
+
 // Looks at the text the reader will see (invalid UTF-8 already dropped, so that no dropped
 // byte can hide a quote or an escape) before the reader builds anything. Values are counted
 // as the separators and containers that introduce them: an upper bound that is exact except
 // for empty containers.
-void check_nesting_and_size(const tstring& text) {
+template <typename Characters>
+void check_nesting_and_size(Characters c, Characters end) {
   int depth = 0;
   std::size_t values = 1;
   bool in_string = false;
   bool escaped = false;
-  for (const wchar_t c : text) {
+  for (; c != end; ++c) {
     if (in_string) {
       if (escaped) escaped = false;
-      else if (c == L'\\') escaped = true;
-      else if (c == L'"') in_string = false;
-    } else if (c == L'"') {
+      else if (*c == L'\\') escaped = true;
+      else if (*c == L'"') in_string = false;
+    } else if (*c == L'"') {
       in_string = true;
-    } else if (c == L'[' || c == L'{') {
+    } else if (*c == L'[' || *c == L'{') {
       if (++depth > deepest_nesting) throw std::runtime_error("JSON nested deeper than 256 levels");
       if (++values > most_values) throw std::runtime_error("JSON holds more than 100000 values");
-    } else if (c == L',') {
+    } else if (*c == L',') {
       if (++values > most_values) throw std::runtime_error("JSON holds more than 100000 values");
-    } else if (c == L']' || c == L'}') {
+    } else if (*c == L']' || *c == L'}') {
       --depth;
     }
   }
 }
 
+std::string_view bytes_of(const dataframe& frame) {
+  return {reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size()};
+}
+
+// The start of the input tells what it was; all of it would cost a copy of up to 32 MiB.
+tstring start_of(std::string_view bytes) {
+  tstring text;
+  const utf8_characters end = utf8_characters::end_of(bytes);
+  for (utf8_characters c = utf8_characters::begin_of(bytes); c != end && text.size() < traced_input; ++c)
+    text += *c;
+  return text;
+}
+
+template <typename Characters>
+void parse_characters(Characters begin, Characters end, tptree& tree) {
+  check_nesting_and_size(begin, end);
+  tree_callbacks callbacks;
+  reader::encoding<wchar_t> encoding;
+  reader::read_json_internal(begin, end, encoding, callbacks, std::string());
+  tptree& parsed = callbacks.output();
+  // A lone string, number or literal parses to a root with a value: no message.
+  if (!parsed.data().empty()) throw std::runtime_error("the top level is neither an object nor an array");
+  tree.swap(parsed);
+}
+
+// Up to this size a message is decoded into a wide text first, which the reader goes through
+// fastest; a larger one is read in place, where its wide copy would cost four times its size.
+constexpr std::size_t decoded_whole_up_to = 1u << 20;
+
 }  // namespace
 
-void get_json(tstring& text, const dataframe& frame, tptree& tree) {
+void parse_json(const dataframe& frame, tptree& tree) {
+  const std::string_view bytes = bytes_of(frame);
   try {
-    text = from_utf8(std::string_view(reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size()));
-    check_nesting_and_size(text);
-    // The reader that read_json runs, over the text in memory rather than through a stream.
-    namespace reader = boost::property_tree::json_parser::detail;
-    reader::standard_callbacks<tptree> callbacks;
-    reader::encoding<wchar_t> encoding;
-    reader::read_json_internal(text.cbegin(), text.cend(), encoding, callbacks, std::string());
-    tptree& parsed = callbacks.output();
-    // A lone string, number or literal parses to a root with a value: no message.
-    if (!parsed.data().empty()) throw std::runtime_error("the top level is neither an object nor an array");
-    tree.swap(parsed);
+    if (bytes.size() <= decoded_whole_up_to) {
+      const tstring text = from_utf8(bytes);
+      parse_characters(text.data(), text.data() + text.size(), tree);
+    } else {
+      parse_characters(utf8_characters::begin_of(bytes), utf8_characters::end_of(bytes), tree);
+    }
   } catch (const std::exception& e) {
-    trace(L"EXCEPTION: in utilities::get_json() what: " + from_utf8(e.what()));
-    // The start of the input tells what it was; all of it would cost a copy of up to 32 MiB.
-    trace(L"WARNING: get json failed!!!, input:" + text.substr(0, traced_input));
+    trace_formed_by([&] { return L"EXCEPTION: in utilities::get_json() what: " + from_utf8(e.what()); });
+    trace_formed_by([&] { return L"WARNING: get json failed!!!, input:" + start_of(bytes); });
     throw std::runtime_error(e.what());
   }
+}
+
+void get_json(tstring& text, const dataframe& frame, tptree& tree) {
+  text = from_utf8(bytes_of(frame));
+  parse_json(frame, tree);
 }
 
 void set_json(const tptree& tree, tstring& text, dataframe& frame) {
   text = write_json_text(tree);
   append_utf8(frame.payload, text);
+}
+
+void append_json(const tptree& tree, dataframe& frame) {
+  const std::string bytes = write_json_utf8(tree);
+  frame.payload.insert(frame.payload.end(), bytes.begin(), bytes.end());
 }
 
 }  // namespace utilities

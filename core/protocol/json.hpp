@@ -10,8 +10,14 @@ namespace utilities {
 // to `text`. Numbers, true, false and null arrive as text. Throws a standard exception
 // when the text is no JSON object or array.
 void get_json(tstring& text, const websocket::applications::vtpadserver::dataframe& frame, tptree& tree);
+// As get_json, reading the payload in place: a caller that needs no decoded text saves its
+// copy, which takes four bytes a character.
+void parse_json(const websocket::applications::vtpadserver::dataframe& frame, tptree& tree);
 
 // Writes `tree` as pretty JSON into `text` and appends its UTF-8 form to the payload.
 void set_json(const tptree& tree, tstring& text, websocket::applications::vtpadserver::dataframe& frame);
+// As set_json, for a caller that needs no text: the bytes are written without the wide text,
+// which takes four bytes a character of the message.
+void append_json(const tptree& tree, websocket::applications::vtpadserver::dataframe& frame);
 
 }  // namespace utilities

@@ -1,11 +1,5 @@
 #include "protocol/json_builder.hpp"
 
-#include <algorithm>
-#include <cstdint>
-#include <iterator>
-
-#include <boost/locale/utf.hpp>
-
 #include "protocol/json_writer.hpp"
 
 namespace utilities {
@@ -13,33 +7,6 @@ namespace utilities {
 namespace {
 
 void indent(std::string& out, std::size_t level) { out.append(4 * level, ' '); }
-
-bool written_as_it_stands(wchar_t c) {
-  const auto code = static_cast<uint32_t>(c);
-  return code >= 0x20 && code < 0x80 && c != L'"' && c != L'\\';
-}
-
-// Escaped as the tree writer escapes and encoded as its text is encoded for the wire:
-// '"', '\\' and U+0000..U+001F escaped, what is no Unicode scalar value dropped. Runs of
-// plain ASCII, nearly all of a message, are copied whole.
-void append_escaped_utf8(std::string& out, std::wstring_view text) {
-  namespace utf = boost::locale::utf;
-  const wchar_t* p = text.data();
-  const wchar_t* const end = p + text.size();
-  while (p != end) {
-    const wchar_t* const run = std::find_if_not(p, end, written_as_it_stands);
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(run - p));
-    std::transform(p, run, out.data() + start, [](wchar_t c) { return static_cast<char>(c); });
-    if (run == end) break;
-    char escape[7];
-    if (const std::size_t size = json_escape(*run, escape); size > 0)
-      out.append(escape, size);
-    else if (utf::is_valid_codepoint(static_cast<uint32_t>(*run)))
-      utf::utf_traits<char>::encode(static_cast<uint32_t>(*run), std::back_inserter(out));
-    p = run + 1;
-  }
-}
 
 }  // namespace
 
@@ -55,14 +22,17 @@ void json_builder::begin_member(const wchar_t* key) {
   level.has_members = true;
   indent(out_, depth());
   out_ += '"';
-  append_escaped_utf8(out_, key);
+  append_json_escaped(out_, key);
   out_ += "\":";
 }
 
 json_builder& json_builder::text(const wchar_t* key, std::wstring_view value) {
   begin_member(key);
+  // Room for the value at once: a long one (an echoed command name) would otherwise grow
+  // the text by doubling, with the old and the new copy both held at the last step.
+  out_.reserve(out_.size() + value.size() + 16);
   out_ += " \"";
-  append_escaped_utf8(out_, value);
+  append_json_escaped(out_, value);
   out_ += '"';
   return *this;
 }

@@ -9,9 +9,7 @@
 
 namespace utilities {
 
-namespace {
-
-bool tracing_enabled() {
+bool tracing() {
   static const bool enabled = [] {
     const char* value = std::getenv("VTPAD_TRACE");
     return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
@@ -19,10 +17,8 @@ bool tracing_enabled() {
   return enabled;
 }
 
-}  // namespace
-
 void trace(const tstring& text) {
-  if (!tracing_enabled()) return;
+  if (!tracing()) return;
   static std::mutex output_mutex;
   const std::string line = to_utf8(text) + "\n";
   std::lock_guard lock(output_mutex);

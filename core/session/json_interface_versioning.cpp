@@ -1,9 +1,7 @@
 #include "session/json_interface_versioning.hpp"
 
+#include <algorithm>
 #include <exception>
-#include <vector>
-
-#include <boost/algorithm/string/split.hpp>
 
 #include "protocol/trace.hpp"
 #include "utilities/integer_text.hpp"
@@ -43,15 +41,21 @@ bool json_interface_versioning::version_less(entry required, entry current_entry
 
 int32_t json_interface_versioning::parse_interface_version(entry e, const tstring& text) {
   try {
-    std::vector<tstring> parts;
-    boost::algorithm::split(parts, text, [](wchar_t c) { return c == L'.'; });
-    if (parts.size() != 4) return 0;
+    // Counted before anything is split: a page's text of millions of dots would otherwise
+    // become millions of parts only to be turned away.
+    if (std::count(text.begin(), text.end(), L'.') != 3) return 0;
     interface_version parsed{};
-    for (std::size_t i = 0; i < parts.size(); ++i) parsed[i] = utilities::parse_dword(parts[i]);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+      const std::size_t dot = std::min(text.find(L'.', start), text.size());
+      parsed[i] = utilities::parse_dword(text.substr(start, dot - start));
+      start = dot + 1;
+    }
     set(e, parsed);
     return 0;
   } catch (const std::exception& ex) {
-    utilities::trace(L"EXCEPTION: in parse_interface_version(), what: " + utilities::from_utf8(ex.what()));
+    utilities::trace_formed_by(
+        [&] { return L"EXCEPTION: in parse_interface_version(), what: " + utilities::from_utf8(ex.what()); });
     return -3;
   }
 }

@@ -44,9 +44,9 @@ class json_interface_versioning {
   // True when the session's current version is below `required`: the gated feature is unavailable.
   bool below(entry required) const { return version_less(required, current); }
 
-  // Splits at every '.'; exactly four parts replace the entry at once (a part that is no
-  // number becomes 0), any other count keeps it. 0, or -3 when the conversion threw,
-  // which keeps the entry as well.
+  // Parts between the dots: exactly four replace the entry at once (a part that is no
+  // number becomes 0), any other count keeps it without splitting the text. 0, or -3 when
+  // the conversion threw, which keeps the entry as well.
   int32_t parse_interface_version(entry e, const tstring& text);
 
   // "a.b.c.d" in decimal.

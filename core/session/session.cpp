@@ -81,16 +81,13 @@ void session::from_client(const dataframe& frame) {
 
 void session::dispatch(const dataframe& frame) {
   tptree request;
-  {
-    // The decoded text (four bytes a character) is not needed once the tree is built.
-    tstring text;
-    utilities::get_json(text, frame, request);
-  }
+  utilities::parse_json(frame, request);
   if (request.empty()) return;
 
   const session* holder = session_with_opened_device_ != nullptr ? session_with_opened_device_->load() : nullptr;
   const bool blocked = holder != nullptr && holder != this;
-  if (blocked) utilities::trace(L"WARNING: session_with_opened_device_ != (ULONG_PTR)this" + trace_label_);
+  if (blocked)
+    utilities::trace_formed_by([&] { return L"WARNING: session_with_opened_device_ != (ULONG_PTR)this" + trace_label_; });
 
   const tstring& cmd = utilities::text_at(request, TOKEN_CMD);
   if (blocked && cmd != TOKEN_CMD_GET_SERVER_VERSION && cmd != TOKEN_CMD_GET_INTERFACE_VERSION &&
@@ -109,14 +106,15 @@ void session::dispatch(const dataframe& frame) {
 
   const tstring& type = utilities::text_at(request, TOKEN_TYPE);
   if (type != TOKEN_TYPE_REQUEST) {
-    utilities::trace(L"WARNING: sender - client, recipient - session, unexpected token type, type: " + type +
-                     trace_label_);
+    utilities::trace_formed_by([&] {
+      return L"WARNING: sender - client, recipient - session, unexpected token type, type: " + type + trace_label_;
+    });
     return;
   }
   dispatch_request(cmd, request);
 }
 
-void session::dispatch_request(const tstring& cmd, tptree& request) {
+void session::dispatch_request(const tstring& cmd, const tptree& request) {
   // The gate of each command comes before anything else about it is looked at.
   auto gated = [&](entry required) {
     if (!versioning_.below(required)) return false;
@@ -129,7 +127,8 @@ void session::dispatch_request(const tstring& cmd, tptree& request) {
   } else if (cmd == TOKEN_CMD_GET_INTERFACE_VERSION) {
     if (!gated(entry::v1_0_3_2)) get_interface_version();
   } else if (cmd == TOKEN_CMD_SET_INTERFACE_VERSION) {
-    set_interface_version(utilities::get_t(request, TOKEN_PARAM_VERSION, tstring()));
+    static const tstring no_version;
+    set_interface_version(utilities::get_t_in_place(request, TOKEN_PARAM_VERSION, no_version));
   } else if (cmd == TOKEN_CMD_SEARCH_FOR_PADS) {
     if (!gated(entry::v1_0_0_0)) search_for_pads(utilities::get_t(request, TOKEN_PARAM_PAD_SUBSET, tstring()));
   } else if (cmd == TOKEN_CMD_OPEN_PAD) {

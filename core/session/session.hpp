@@ -88,7 +88,7 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   // Takes the COM port of the found pad with this index into com_port_.
   void remember_com_port(int32_t index);
   // A request for the open pad: its handle_request, or -5 without a pad.
-  void pad_request(const tstring& cmd, tptree& request);
+  void pad_request(const tstring& cmd, const tptree& request);
   // Clears the process-wide record of the last pad event when a pad is deleted.
   void reset_pad_event_data();
 
@@ -114,7 +114,7 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   class api_mode_requests;
 
   void dispatch(const dataframe& frame);
-  void dispatch_request(const tstring& cmd, tptree& request);
+  void dispatch_request(const tstring& cmd, const tptree& request);
 
   // Which thread runs a request of this session, and a pad removal left for its end.
   std::mutex request_state_mutex_;

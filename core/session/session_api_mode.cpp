@@ -155,13 +155,14 @@ class session::api_mode_requests {
 };
 
 void session::api_mode_request(const tptree& request) {
-  const tstring type = utilities::text_at(request, TOKEN_TYPE);
+  const tstring& type = utilities::text_at(request, TOKEN_TYPE);
   if (type != TOKEN_TYPE_REQUEST) {
-    utilities::trace(L"WARNING: sender - client, recipient - session, unexpected token type, type: " + type +
-                     trace_label_);
+    utilities::trace_formed_by([&] {
+      return L"WARNING: sender - client, recipient - session, unexpected token type, type: " + type + trace_label_;
+    });
     return;
   }
-  const tstring cmd = utilities::text_at(request, TOKEN_CMD);
+  const tstring& cmd = utilities::text_at(request, TOKEN_CMD);
   for (const api_mode_requests::row& row : api_mode_requests::table) {
     if (cmd != row.cmd) continue;
     tptree reply;
@@ -169,8 +170,7 @@ void session::api_mode_request(const tptree& request) {
     api_mode_response(reply, cmd, code);
     return;
   }
-  tptree forwarded = request;
-  pad_request(cmd, forwarded);
+  pad_request(cmd, request);
 }
 
 void session::api_mode_response(tptree& reply, const tstring& cmd, int32_t code) {

@@ -226,7 +226,7 @@ void session::remember_com_port(int32_t index) {
   }
 }
 
-void session::pad_request(const tstring& cmd, tptree& request) {
+void session::pad_request(const tstring& cmd, const tptree& request) {
   if (pad_ != nullptr)
     pad_->handle_request(request);
   else

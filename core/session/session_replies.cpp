@@ -12,8 +12,7 @@ using namespace tokens;
 
 void session::send_tree(const tptree& tree) {
   dataframe frame;
-  tstring text;
-  utilities::set_json(tree, text, frame);
+  utilities::append_json(tree, frame);
   send_frame(frame);
 }
 
@@ -37,14 +36,16 @@ void session::send_standard_response(const tstring& cmd, int32_t code) {
 void session::no_pad_response(const tstring& cmd) { send_standard_response(cmd, -5); }
 
 void session::not_supported_response(const tstring& cmd) {
-  utilities::trace(L"WARNING: sender - client, recipient - session, request notsupported, cmd: " + cmd +
-                   trace_label_);
+  utilities::trace_formed_by([&] {
+    return L"WARNING: sender - client, recipient - session, request notsupported, cmd: " + cmd + trace_label_;
+  });
   send_standard_response(cmd, -25);
 }
 
 void session::device_in_use_response(const tstring& cmd) {
-  utilities::trace(L"WARNING: sender - client, recipient - session, wrong session pointer, cmd: " + cmd +
-                   trace_label_);
+  utilities::trace_formed_by([&] {
+    return L"WARNING: sender - client, recipient - session, wrong session pointer, cmd: " + cmd + trace_label_;
+  });
   send_standard_response(cmd, -6);
 }
 

@@ -19,7 +19,7 @@ tstring encode_base64(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-std::vector<uint8_t> decode_base64(const tstring& text) {
+std::vector<uint8_t> decode_base64(std::wstring_view text) {
   if (text.empty()) return {};
   const auto length = static_cast<DWORD>(text.size());
   DWORD size = 0;

@@ -9,11 +9,18 @@
 namespace utilities {
 
 tstring get_t(const tptree& tree, const tstring& path, const tstring& default_value) {
+  return get_t_in_place(tree, path, default_value);
+}
+
+const tstring& get_t_in_place(const tptree& tree, const tstring& path, const tstring& default_value) {
   try {
-    tstring value = tree.get<tstring>(path);
+    // What get<tstring>() reads, and fails with, without its copy.
+    const tstring& value = tree.get_child(path).data();
     return iequals(value, L"null") ? default_value : value;
   } catch (const std::exception& e) {
-    trace(L"EXCEPTION: in utilities::get_t(tstring), what: " + from_utf8(e.what()));
+    // Every optional parameter that a page leaves out comes this way: the text is formed only
+    // when it is written.
+    trace_formed_by([&] { return L"EXCEPTION: in utilities::get_t(tstring), what: " + from_utf8(e.what()); });
     return default_value;
   }
 }
@@ -23,7 +30,7 @@ tptree get_t(const tptree& tree, const tstring& path, const tptree& default_valu
     const auto child = tree.get_child_optional(path);
     return child ? *child : default_value;
   } catch (const std::exception& e) {
-    trace(L"EXCEPTION: in utilities::get_t(tptree) what: " + from_utf8(e.what()));
+    trace_formed_by([&] { return L"EXCEPTION: in utilities::get_t(tptree) what: " + from_utf8(e.what()); });
     return default_value;
   }
 }

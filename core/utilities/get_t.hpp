@@ -7,6 +7,10 @@ namespace utilities {
 
 // The text at `path`; the default when the path is missing or the value is "null" in any case.
 tstring get_t(const tptree& tree, const tstring& path, const tstring& default_value);
+// As get_t, without copying the text (an image in base64 runs to tens of MiB): the result is
+// the tree's own text or `default_value`, so both must outlive its use.
+const tstring& get_t_in_place(const tptree& tree, const tstring& path, const tstring& default_value);
+const tstring& get_t_in_place(const tptree& tree, const tstring& path, tstring&& default_value) = delete;
 // A copy of the subtree at `path`, or of the default.
 tptree get_t(const tptree& tree, const tstring& path, const tptree& default_value);
 

@@ -66,8 +66,8 @@ uint32_t read_unsigned(const tstring& text) {
 }
 
 void trace_failure(const wchar_t* parser, const wchar_t* target, const std::exception& e, const tstring& input) {
-  trace(tstring(L"EXCEPTION: in utilities::") + parser + L"() what: " + from_utf8(e.what()));
-  trace(tstring(L"WARNING: Parsing to ") + target + L" failed, input: " + input);
+  trace_formed_by([&] { return tstring(L"EXCEPTION: in utilities::") + parser + L"() what: " + from_utf8(e.what()); });
+  trace_formed_by([&] { return tstring(L"WARNING: Parsing to ") + target + L" failed, input: " + input; });
 }
 
 }  // namespace

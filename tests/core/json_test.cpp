@@ -31,6 +31,29 @@ tptree parsed(const std::string& payload) {
   return tree;
 }
 
+// Sends that keep no text write the wire's bytes directly; they must be set_json's bytes.
+TEST(CoreJson, BytesWrittenWithoutTheTextAreTheSame) {
+  tptree nested;
+  nested.put(L"key \"quoted\"", L"tab\there, line\nbreak, back\\slash, /solidus, \u00e4\U0001F600");
+  tptree list;
+  list.push_back({L"", nested});
+  list.push_back({L"", tptree(L"")});
+  tptree tree;
+  tree.put(TOKEN_TYPE, TOKEN_TYPE_SEND);
+  tree.put(L"control", tstring(L"\x01\x1F\x7F"));
+  // No Unicode scalar values: dropped on the way to UTF-8.
+  tree.put(L"invalid", tstring{L'a', static_cast<wchar_t>(0xD800), L'b', static_cast<wchar_t>(0x110000)});
+  tree.add_child(L"list", list);
+  tree.add_child(L"empty", tptree());
+  tree.put(L"long", tstring(100000, L'x'));
+  for (const tptree& each : {tree, tptree(), nested}) {
+    dataframe frame;
+    frame.payload.push_back('>');  // what the payload holds already stays
+    utilities::append_json(each, frame);
+    EXPECT_EQ(std::string(frame.payload.begin(), frame.payload.end()), ">" + written(each));
+  }
+}
+
 TEST(CoreJson, ResponseLayoutIsByteExact) {
   tptree tree;
   tree.put(TOKEN_TYPE, TOKEN_TYPE_RESPONSE);
@@ -115,6 +138,24 @@ TEST(CoreJson, ReaderKeepsTheDecodedText) {
   tptree tree;
   utilities::get_json(text, text_frame("{\"a\":\"\xC3\xA4\"}"), tree);
   EXPECT_EQ(text, L"{\"a\":\"\u00e4\"}");
+}
+
+// A large payload is read in place, a small one decoded first: both must read as the decoded
+// text would. Spaces after the message make it large.
+TEST(CoreJson, InvalidBytesGoAsTheDecodedTextLosesThem) {
+  for (const std::size_t padding : {std::size_t{0}, std::size_t{2} << 20}) {
+    const auto read = [padding](const std::string& payload) { return parsed(payload + std::string(padding, ' ')); };
+    // A lead byte without its continuation takes the next byte with it, a quote included.
+    EXPECT_THROW(read("{\"a\":\"x\xC3\"}"), std::runtime_error) << padding;
+    EXPECT_EQ(read("{\"a\":\"x\xC3\"\"}").get<tstring>(L"a"), L"x") << padding;
+    const tptree numbers = read("{\"n\":12\xFF" "3,\"m\":-4.5e1}");
+    EXPECT_EQ(numbers.get<tstring>(L"n"), L"123") << padding;
+    EXPECT_EQ(numbers.get<tstring>(L"m"), L"-4.5e1") << padding;
+    EXPECT_TRUE(read("{}\xE2\x82").empty()) << padding;
+    EXPECT_EQ(read("[\"\xF0\x9F\x98\x80\\u00e4\"]").begin()->second.data(), L"\U0001F600\u00e4") << padding;
+    EXPECT_EQ(read("{\"s\":\"a\xFF" "b\xC3\xA4\",\"o\":{\"x\":[\"1\",true,null]}}").get<tstring>(L"s"), L"ab\u00e4")
+        << padding;
+  }
 }
 
 TEST(CoreJson, ReaderThrowsForWhatIsNoObjectOrArray) {

@@ -22,7 +22,7 @@ class fake_pad : public vt::pad {
   ~fake_pad() override {
     if (destroyed_) ++*destroyed_;
   }
-  void handle_request(tptree& request) override {
+  void handle_request(const tptree& request) override {
     handled.push_back(request.get<tstring>(vt::tokens::TOKEN_CMD));
     if (on_request) on_request();
     request_not_supported(handled.back());
