@@ -59,7 +59,7 @@ void pad::detach_and_close(const wchar_t* failure_trace) {
 void pad::start_events() { set_event_target(this); }
 
 void pad::stop_events() {
-  pad_event_gate::closed_scope no_events;
+  pad_event_gate::closed_scope no_events(this);
   if (event_target() == this) set_event_target(nullptr);
 }
 

@@ -72,12 +72,17 @@ pad* event_target() { return target.load(); }
 void pad_event_callback(uint32_t type, const void* data, int32_t size, void* context) {
   if (data == nullptr || context == nullptr) return;
   try {
-    pad_event_gate::invocation running;
+    // A driver may still deliver an event for a pad whose callback it has just removed. Such
+    // an event is dropped before the gate, so it never waits for another pad's removal.
+    if (context != target.load()) {
+      utilities::trace(L"WARNING: pad event dropped, its pad is not open");
+      return;
+    }
+    pad_event_gate::invocation running(context);
     if (!running) {
       utilities::trace(L"WARNING: pad event dropped, the pad is being removed");
       return;
     }
-    // A driver may still deliver an event for a pad whose callback it has just removed.
     if (context != target.load()) {
       utilities::trace(L"WARNING: pad event dropped, its pad is not open");
       return;
