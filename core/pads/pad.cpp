@@ -156,7 +156,9 @@ void pad::disconnect_event(int32_t value) {
   utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
   utilities::put_text(message, TOKEN_CMD, TOKEN_CMD_DISCONNECT);
   utilities::put_text(message, TOKEN_PARAM_PAD_INDEX, utilities::to_tstring(value));
-  if (!writing_to_client_allowed) {
+  // A Wacom tablet lets events through only while it captures; its pull is reported to the
+  // page that holds it whether or not a capture runs, or the pad would stay claimed though gone.
+  if (!writing_to_client_allowed && !wacom_mode()) {
     utilities::trace(L"WARNING: Writing to the client is not allowed" + trace_label_);
     return;
   }
