@@ -87,6 +87,9 @@ void pad_event_callback(uint32_t type, const void* data, int32_t size, void* con
       utilities::trace(L"WARNING: pad event dropped, its pad is not open");
       return;
     }
+    // A disconnection removes the pad from inside the event and then writes to its session:
+    // the session stays until the event has left.
+    running.serve(static_cast<pad*>(context)->owner());
     store(the_record, type, data, size, context);
     dispatch_pad_event(the_record);
   } catch (const std::exception& e) {

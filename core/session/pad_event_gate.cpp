@@ -38,9 +38,22 @@ bool pad_event_gate::enter(const void* pad) {
 void pad_event_gate::leave() {
   {
     std::lock_guard lock(mutex_);
-    if (--depth_ == 0) runner_ = std::thread::id{};
+    if (--depth_ == 0) {
+      runner_ = std::thread::id{};
+      served_ = nullptr;
+    }
   }
   changed_.notify_all();
+}
+
+void pad_event_gate::serve(const void* owner) {
+  std::lock_guard lock(mutex_);
+  served_ = owner;
+}
+
+void pad_event_gate::wait_for_events_of(const void* owner) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !(running_elsewhere() && served_ == owner); });
 }
 
 void pad_event_gate::close(const void* removed) {

@@ -27,6 +27,11 @@ class pad_event_gate {
   bool enter(const void* pad);
   void leave();
 
+  // Names whom the running invocation of this thread writes to (its pad's session).
+  void serve(const void* owner);
+  // Waits until no invocation that serves `owner` runs on another thread; turns nothing away.
+  void wait_for_events_of(const void* owner);
+
   // Turns new invocations for `removed` away and waits until one running on another thread
   // has left; invocations for other pads wait until the matching reopen. A null `removed`
   // turns nothing away: everything waits.
@@ -44,6 +49,7 @@ class pad_event_gate {
     invocation(const invocation&) = delete;
     invocation& operator=(const invocation&) = delete;
     explicit operator bool() const { return entered_; }
+    void serve(const void* owner) { gate_.serve(owner); }
 
    private:
     pad_event_gate& gate_;
@@ -76,6 +82,7 @@ class pad_event_gate {
   std::vector<const void*> removals_;
   int depth_ = 0;  // nesting of the running invocation on its thread
   std::thread::id runner_;
+  const void* served_ = nullptr;  // whom the running invocation writes to
 };
 
 }  // namespace websocket::applications::vtpadserver

@@ -22,10 +22,14 @@ void session::destroy_pads(int32_t index) {
   {
     std::lock_guard request_state(request_state_mutex_);
     if (left_to_running_request()) return;
+    boost::lock_guard<boost::mutex> lock(mutex_);
     held = pad_;
   }
   // Most sessions that end never held a pad: they leave the events of the pad's holder alone.
+  // One whose pad a disconnection has just removed waits for that event, which still writes to
+  // it; nothing else is held up.
   if (held == nullptr) {
+    pad_event_gate::process().wait_for_events_of(this);
     utilities::trace(L"WARNING: The pads could not be destroyed, no pads are there." + trace_label_);
     return;
   }

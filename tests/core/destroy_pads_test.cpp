@@ -139,6 +139,29 @@ TEST(CorePadEvents, RemovingThePadClearsTheEventRecord) {
   EXPECT_EQ(record.pad_, nullptr);
 }
 
+TEST(CorePadEvents, TheEndOfASessionWaitsForTheDisconnectionThatRemovedItsPad) {
+  session_host host;
+  auto s = host.make();
+  const fake_pad* pad = s->open_fake_pad();
+  std::promise<void> removed;
+  std::promise<void> release;
+  std::thread event([&] {
+    pad_event_gate::invocation running(pad);
+    running.serve(s.get());
+    s->destroy_pads(0);  // the disconnection removes its own pad...
+    removed.set_value();
+    release.get_future().wait();
+    s->send_frame(vtpad_test::text_frame("{}"));  // ...and then tells the page
+  });
+  removed.get_future().wait();
+  auto ended = std::async(std::launch::async, [&] { s->destroy_pads(-1); });
+  EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  release.set_value();
+  event.join();
+  ended.wait();
+  EXPECT_EQ(host.server.count(), 1u);
+}
+
 TEST(CorePadEvents, OnlyTheRemovalOfItsOwnPadTurnsAnEventAway) {
   pad_event_gate gate;
   int removed_pad = 0, live_pad = 0;

@@ -466,11 +466,12 @@ TEST_F(WacomBridge, AReaderThatACloseLetGoTouchesNothingOfTheSupportAfterwards) 
   ASSERT_EQ(wgsssim_pen(0, late.data(), late.size(), 8), 0);
   wgsssim_hold_reads(0);
   EXPECT_EQ(wgsssim_wait_idle(5000), 0);
-  // Once it has ended it has given its queue back.
+  // Once it has ended it has given its queue back, and the library its table.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (state_of().queues != 0 && std::chrono::steady_clock::now() < deadline)
+  while ((state_of().queues != 0 || wgsssim_live_blocks() != 0) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(state_of().queues, 0);
+  EXPECT_EQ(wgsssim_live_blocks(), 0);
   EXPECT_TRUE(events_.take().empty());
 }
 
