@@ -94,19 +94,22 @@ class wacom_bridge final : public wacom_support {
   bool reader_running() const;
   bool stop_reader(lock_type& lock);
   void reap_readers(lock_type& lock, bool wait_for_all);
-  void read_loop(const std::shared_ptr<reader_run>& run);
-  void deliver(reader_run& run);
+  // The threads' own functions touch the support only through `bridge` and under a use of
+  // their access object: a thread that a close let go may outlive the support.
+  static void read_loop(const std::shared_ptr<reader_run>& run);
+  static void deliver(reader_run& run);
   // Hands one event to the pad, unless the support is going or the thread was told to stop.
-  void deliver_one(wacom_access& access, const std::atomic<bool>& stop, uint32_t type, const void* data,
-                   int32_t size);
+  static void deliver_one(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop, uint32_t type,
+                          const void* data, int32_t size);
 
   // Whether the tablet is still there (wacom_presence.cpp).
   struct presence_watch;
   bool tablet_gone() const;
-  void deliver_disconnect(wacom_access& access, const std::atomic<bool>& stop, int32_t pad_index);
+  static void deliver_disconnect(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
+                                 int32_t pad_index);
   void start_presence_watch();
   void stop_presence_watch(lock_type& lock);
-  void watch_presence(const std::shared_ptr<presence_watch>& watch);
+  static void watch_presence(const std::shared_ptr<presence_watch>& watch);
   void set_pen_handlers();
   static int32_t pen_handler_8(void* context, uint32_t size, const uint8_t* record);
   static int32_t pen_handler_10(void* context, uint32_t size, const uint8_t* record);

@@ -69,12 +69,12 @@ int32_t wacom_bridge::start_capture() {
     return made;
   }
   stop_event_ = true;
-  const auto release_queue = function_table_ == nullptr ? nullptr
-                                                        : reinterpret_cast<wgss_queue_release_fn>(
-                                                              function_table_[WGSS_SLOT(WGSS_QUEUE_RELEASE)]);
-  auto run = std::make_shared<reader_run>(this, access_, loaded_library_, queue_, free_, release_queue, opened_index_);
+  const reader_run::library_functions functions{
+      reinterpret_cast<wgss_queue_read_fn>(function_table_[WGSS_SLOT(WGSS_QUEUE_READ)]), free_,
+      reinterpret_cast<wgss_queue_release_fn>(function_table_[WGSS_SLOT(WGSS_QUEUE_RELEASE)])};
+  auto run = std::make_shared<reader_run>(this, access_, loaded_library_, queue_, functions, opened_index_);
   try {
-    run->thread = std::thread([this, run] { read_loop(run); });
+    run->thread = std::thread([run] { read_loop(run); });
   } catch (const std::system_error&) {
     return -2;
   }
@@ -171,29 +171,30 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
   reader_run::current = run.get();
   lower_priority();
   run->wait_resumed();
+  wacom_bridge* const bridge = run->bridge;
   int32_t result = 0;
   try {
     {
       // A reader told to stop before it began touches nothing of the support.
       wacom_access::use support(*run->access, run->stop);
       if (support) {
-        std::lock_guard lock(mutex_);
-        setup_screen_locked();
-        pressed_button_ = 0;
-        result = call<wgss_tablet_byte_fn>(WGSS_TABLET_MODE, tablet_, uint8_t{0});
+        std::lock_guard lock(bridge->mutex_);
+        bridge->setup_screen_locked();
+        bridge->pressed_button_ = 0;
+        result = bridge->call<wgss_tablet_byte_fn>(WGSS_TABLET_MODE, bridge->tablet_, uint8_t{0});
       }
     }
     while (!run->stop) {
       uint8_t* report = nullptr;
       uint32_t length = 0;
       int32_t taken = 0;
-      const int32_t read = call<wgss_queue_read_fn>(WGSS_QUEUE_READ, run->queue, nullptr, &read_predicate, &report,
-                                                    &length, &taken);
+      const int32_t read = run->read == nullptr ? WGSS_FAILED
+                                                : run->read(run->queue, nullptr, &read_predicate, &report, &length, &taken);
       if (read == WGSS_DEVICE_GONE) {
         // Carries the index the pad is listed under, so that the pad reports it to the page
         // and is removed. That may close the support on this thread: nothing of it is used
         // from here on. A reader stopped meanwhile leaves the report to the presence watch.
-        deliver_disconnect(*run->access, run->stop, run->pad_index);
+        deliver_disconnect(bridge, *run->access, run->stop, run->pad_index);
         result = read;
         break;
       }
@@ -209,14 +210,15 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
         // A reader that a close let go may come back from its read when the support is gone.
         wacom_access::use support(*run->access, run->stop);
         if (support) {
-          std::lock_guard lock(mutex_);
+          std::lock_guard lock(bridge->mutex_);
           int32_t handled = 0, flag = 0;
-          result = call<wgss_dispatch_fn>(WGSS_DISPATCH, WGSS_HANDLER_TABLE_SIZE, report_handlers_.data(), nullptr,
-                                          report, length, &handled, &flag);
+          result = bridge->call<wgss_dispatch_fn>(WGSS_DISPATCH, WGSS_HANDLER_TABLE_SIZE,
+                                                  bridge->report_handlers_.data(), nullptr, report, length, &handled,
+                                                  &flag);
         }
       }
       deliver(*run);
-      run->release(report);  // the support may be gone once an event has run
+      run->release(report);
       std::this_thread::yield();
     }
   } catch (const std::exception& e) {
@@ -238,20 +240,20 @@ void wacom_bridge::deliver(reader_run& run) {
   run.events.clear();
   for (const pending_event& event : events) {
     if (run.stop) break;
-    deliver_one(*run.access, run.stop, event.type, event.data.data(), event.size);
+    deliver_one(run.bridge, *run.access, run.stop, event.type, event.data.data(), event.size);
   }
 }
 
-void wacom_bridge::deliver_one(wacom_access& access, const std::atomic<bool>& stop, uint32_t type, const void* data,
-                               int32_t size) {
+void wacom_bridge::deliver_one(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
+                               uint32_t type, const void* data, int32_t size) {
   VTEventCallback callback = nullptr;
   void* context = nullptr;
   {
     wacom_access::use support(access, stop);
     if (!support) return;
-    std::lock_guard lock(mutex_);
-    callback = event_callback_;
-    context = event_context_;
+    std::lock_guard lock(bridge->mutex_);
+    callback = bridge->event_callback_;
+    context = bridge->event_context_;
   }
   if (callback != nullptr) callback(type, data, size, context);
 }

@@ -26,26 +26,27 @@ bool wacom_bridge::tablet_gone() const {
   return call<wgss_tablet_product_id_fn>(WGSS_TABLET_PRODUCT_ID, tablet_, &product_id) == WGSS_DEVICE_GONE;
 }
 
-void wacom_bridge::deliver_disconnect(wacom_access& access, const std::atomic<bool>& stop, int32_t pad_index) {
+void wacom_bridge::deliver_disconnect(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
+                                      int32_t pad_index) {
   VTEventCallback callback = nullptr;
   void* context = nullptr;
   {
     wacom_access::use support(access, stop);
     if (!support) return;
-    std::lock_guard lock(mutex_);
-    if (disconnect_reported_) return;
-    disconnect_reported_ = true;
-    callback = event_callback_;
-    context = event_context_;
+    std::lock_guard lock(bridge->mutex_);
+    if (bridge->disconnect_reported_) return;
+    bridge->disconnect_reported_ = true;
+    callback = bridge->event_callback_;
+    context = bridge->event_context_;
   }
   // The pad removes itself, which may close the support on this thread.
   if (callback != nullptr) callback(0, &pad_index, sizeof pad_index, context);
 }
 
 void wacom_bridge::start_presence_watch() {
-  auto watch = std::make_shared<presence_watch>(access_, opened_index_);
+  auto watch = std::make_shared<presence_watch>(this, access_, opened_index_);
   try {
-    watch->thread = std::thread([this, watch] { watch_presence(watch); });
+    watch->thread = std::thread([watch] { watch_presence(watch); });
   } catch (const std::system_error&) {
     utilities::trace(L"WARNING: the Wacom presence watch could not be started; only a capture sees a pull");
     return;
@@ -74,16 +75,17 @@ void wacom_bridge::stop_presence_watch(lock_type& lock) {
 }
 
 void wacom_bridge::watch_presence(const std::shared_ptr<presence_watch>& watch) {
+  wacom_bridge* const bridge = watch->bridge;
   while (watch->pause(presence_interval)) {
     bool gone = false;
     {
       wacom_access::use support(*watch->access, watch->stop);
       if (!support) break;
-      std::lock_guard lock(mutex_);
-      gone = !reader_running() && tablet_gone();
+      std::lock_guard lock(bridge->mutex_);
+      gone = !bridge->reader_running() && bridge->tablet_gone();
     }
     if (gone) {
-      deliver_disconnect(*watch->access, watch->stop, watch->pad_index);
+      deliver_disconnect(bridge, *watch->access, watch->stop, watch->pad_index);
       break;
     }
   }

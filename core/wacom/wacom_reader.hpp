@@ -53,14 +53,22 @@ class wacom_thread_run {
 };
 
 struct wacom_bridge::reader_run : wacom_thread_run {
+  // The library's functions that the reader calls outside the support.
+  struct library_functions {
+    wgss_queue_read_fn read;
+    wgss_free_fn release;
+    wgss_queue_release_fn release_queue;
+  };
+
   reader_run(wacom_bridge* owner, std::shared_ptr<wacom_access> bridge_access, std::shared_ptr<void> loaded_library,
-             wgss_handle reader_queue, wgss_free_fn free_block, wgss_queue_release_fn give_back_queue, int32_t index)
+             wgss_handle reader_queue, const library_functions& functions, int32_t index)
       : bridge(owner),
         access(std::move(bridge_access)),
         library(std::move(loaded_library)),
         queue(reader_queue),
-        release(free_block),
-        release_queue(give_back_queue),
+        read(functions.read),
+        release(functions.release),
+        release_queue(functions.release_queue),
         pad_index(index) {}
 
   // The run of the calling thread, for the handlers and the predicate the library calls.
@@ -83,8 +91,9 @@ struct wacom_bridge::reader_run : wacom_thread_run {
   // The library stays loaded while its reader may be inside it.
   const std::shared_ptr<void> library;
   const wgss_handle queue;
-  // What the reader needs once it has been told to stop, when the support may be gone: the
-  // library's release functions, and the index its disconnection event carries.
+  // What the reader needs outside the support, which may be gone once it was told to stop:
+  // the library's functions, and the index its disconnection event carries.
+  const wgss_queue_read_fn read;
   const wgss_free_fn release;
   const wgss_queue_release_fn release_queue;
   const int32_t pad_index;
@@ -99,8 +108,8 @@ struct wacom_bridge::reader_run : wacom_thread_run {
 // The thread that, while no capture reads the tablet, looks every little while whether the
 // tablet is still there, so that a pulled tablet reaches its page whatever the capture does.
 struct wacom_bridge::presence_watch : wacom_thread_run {
-  presence_watch(std::shared_ptr<wacom_access> bridge_access, int32_t index)
-      : access(std::move(bridge_access)), pad_index(index) {}
+  presence_watch(wacom_bridge* owner, std::shared_ptr<wacom_access> bridge_access, int32_t index)
+      : bridge(owner), access(std::move(bridge_access)), pad_index(index) {}
 
   // False once told to stop.
   bool pause(std::chrono::milliseconds interval) {
@@ -113,6 +122,7 @@ struct wacom_bridge::presence_watch : wacom_thread_run {
     changed_.notify_all();
   }
 
+  wacom_bridge* const bridge;
   const std::shared_ptr<wacom_access> access;
   const int32_t pad_index;
 };
