@@ -77,8 +77,9 @@ void release_wacom_support() {
   wacom_support* wacom = wacom_bridge_instance();
   if (wacom == nullptr) return;
   wacom->close();
-  // A pad event running on another thread may be reading the tablet's scale factors.
-  pad_event_gate::closed_scope no_events;
+  // A pad event running on another thread may be reading the tablet's scale factors; the
+  // pad itself stays, so its events wait rather than being turned away.
+  pad_event_gate::closed_scope no_events(nullptr);
   detail::destroy_wacom_support();
 }
 

@@ -27,13 +27,16 @@ class wacom_support {
   // 0 when a device was disconnected; non-zero otherwise, positive when none was connected.
   virtual int32_t close() = 0;
 
-  // Whether a tablet is connected, and whether a capture runs.
+  // Whether a tablet is connected, and whether a capture runs (a reader that ended on its
+  // own runs no more).
   virtual bool device_connected() const = 0;
   virtual bool capturing() const = 0;
   // Starts the reader: 0 (also when one runs), 11 without a tablet, negative when it cannot.
   virtual int32_t start_capture() = 0;
   // Ends the capture: 0 when a reader was stopped, else the tablet's result.
   virtual int32_t stop_capture() = 0;
+  // Ends the capture as stop_capture does and forgets its signature.
+  virtual int32_t cancel_capture() = 0;
   // Puts the signing screen on the tablet again.
   virtual int32_t setup_screen() = 0;
   // SignData of the capture: a null buffer asks for the size.

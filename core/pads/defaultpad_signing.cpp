@@ -73,7 +73,7 @@ void defaultpad::signature_retry() {
 void defaultpad::signature_cancel() {
   int32_t code = 0;
   if (wacom_support* wacom = wacom_bridge_instance())
-    code = wacom->device_connected() ? wacom_result(wacom->stop_capture()) : -25;
+    code = wacom->device_connected() ? wacom_result(wacom->cancel_capture()) : -25;
   else
     code = VTSignatureCancel(0);
   respond(TOKEN_CMD_SIGNATURE_CANCEL, code);

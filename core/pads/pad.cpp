@@ -60,7 +60,7 @@ void pad::detach_and_close(const wchar_t* failure_trace) {
 void pad::start_events() { set_event_target(this); }
 
 void pad::stop_events() {
-  pad_event_gate::closed_scope no_events;
+  pad_event_gate::closed_scope no_events(this);
   if (event_target() == this) set_event_target(nullptr);
 }
 
@@ -157,7 +157,9 @@ void pad::disconnect_event(int32_t value) {
   utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
   utilities::put_text(message, TOKEN_CMD, TOKEN_CMD_DISCONNECT);
   utilities::put_text(message, TOKEN_PARAM_PAD_INDEX, utilities::to_tstring(value));
-  if (!writing_to_client_allowed) {
+  // A Wacom tablet lets events through only while it captures; its pull is reported to the
+  // page that holds it whether or not a capture runs, or the pad would stay claimed though gone.
+  if (!writing_to_client_allowed && !wacom_mode()) {
     utilities::trace(L"WARNING: Writing to the client is not allowed" + trace_label_);
     return;
   }

@@ -36,6 +36,8 @@ class pad {
   void signature_point_event(int32_t x, int32_t y, int32_t pressure);
 
   int32_t index() const { return index_; }
+  // The session the pad writes its events to.
+  session* owner() const { return session_; }
 
  protected:
   // Writes an event message while events are allowed; drops it with a trace otherwise.

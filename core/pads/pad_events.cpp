@@ -72,16 +72,24 @@ pad* event_target() { return target.load(); }
 void pad_event_callback(uint32_t type, const void* data, int32_t size, void* context) {
   if (data == nullptr || context == nullptr) return;
   try {
-    pad_event_gate::invocation running;
-    if (!running) {
-      utilities::trace(L"WARNING: pad event dropped, the pad is being removed");
-      return;
-    }
-    // A driver may still deliver an event for a pad whose callback it has just removed.
+    // A driver may still deliver an event for a pad whose callback it has just removed. Such
+    // an event is dropped before the gate, so it never waits for another pad's removal.
     if (context != target.load()) {
       utilities::trace(L"WARNING: pad event dropped, its pad is not open");
       return;
     }
+    pad_event_gate::invocation running(context);
+    if (!running) {
+      utilities::trace(L"WARNING: pad event dropped, the pad is being removed");
+      return;
+    }
+    if (context != target.load()) {
+      utilities::trace(L"WARNING: pad event dropped, its pad is not open");
+      return;
+    }
+    // A disconnection removes the pad from inside the event and then writes to its session:
+    // the session stays until the event has left.
+    running.serve(static_cast<pad*>(context)->owner());
     store(the_record, type, data, size, context);
     dispatch_pad_event(the_record);
   } catch (const std::exception& e) {

@@ -38,10 +38,12 @@ wacom_bridge::wacom_bridge() {
 
 wacom_bridge::~wacom_bridge() {
   close();  // nothing to do after release_wacom_support's close; a safety net otherwise
+  // A reader or watch that a close let go touches nothing of the support from here on.
+  access_->withdraw();
   if (signature_utils_ != nullptr) signature_utils_->Release();
   signature_utils_ = nullptr;
   CoUninitialize();
-  if (!reader_abandoned_) unload_library();
+  unload_library();
 }
 
 void wacom_bridge::reset() {
@@ -63,14 +65,21 @@ void wacom_bridge::reset() {
   button_areas_ = {};
   pressed_button_ = 0;
   opened_index_ = -1;
+  disconnect_reported_ = false;
   samples_.clear();
   event_callback_ = nullptr;
   event_context_ = nullptr;
 }
 
 int32_t wacom_bridge::device_count() {
-  std::lock_guard lock(mutex_);
+  lock_type lock(mutex_);
   if (library_ == nullptr) return 0;
+  // A pulled tablet is let go, so that the search neither lists nor opens it.
+  if (tablet_gone()) {
+    lock.unlock();
+    close();
+    lock.lock();
+  }
   // A search in Wacom mode lists again: the earlier list is given back first.
   release(device_list_);
   device_list_ = nullptr;
@@ -85,7 +94,10 @@ int32_t wacom_bridge::open(int32_t index) {
   std::lock_guard lock(mutex_);
   // A pad is named by its index in the list: an index the list does not have names no pad,
   // and a pad event that carried it would be taken for the open pad's.
-  if (tablet_ != 0) return index == opened_index_ ? 0 : unknown_index;
+  if (tablet_ != 0) {
+    if (tablet_gone()) return WGSS_DEVICE_GONE;
+    return index == opened_index_ ? 0 : unknown_index;
+  }
   if (index < 0 || static_cast<uint32_t>(index) >= listed_devices_ || device_list_ == nullptr)
     return unknown_index;
   const auto* record = static_cast<const uint8_t*>(device_list_) + static_cast<std::size_t>(index) * WGSS_DEVICE_RECORD_SIZE;
@@ -103,6 +115,7 @@ int32_t wacom_bridge::open(int32_t index) {
     return result;
   }
   opened_index_ = index;
+  start_presence_watch();
   uint32_t mode_report = 0;
   result = call<wgss_tablet_report_supported_fn>(WGSS_TABLET_REPORT_SUPPORTED, tablet_, uint8_t{WGSS_MODE_REPORT},
                                                   &mode_report);
@@ -160,6 +173,7 @@ int32_t wacom_bridge::read_capabilities() {
 
 int32_t wacom_bridge::close() {
   lock_type lock(mutex_);
+  stop_presence_watch(lock);
   stop_reader(lock);
   reap_readers(lock, true);
   int32_t result = 1;
@@ -183,7 +197,7 @@ bool wacom_bridge::device_connected() const {
 
 bool wacom_bridge::capturing() const {
   std::lock_guard lock(mutex_);
-  return reader_ != nullptr;
+  return reader_running();
 }
 
 int32_t wacom_bridge::pad_type() const {

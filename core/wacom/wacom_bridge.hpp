@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 #include "com/signature_com_interfaces.h"
 #include "device/wacom_support.hpp"
+#include "wacom/wacom_access.hpp"
 #include "wgssSTU.h"
 
 namespace websocket::applications::vtpadserver {
@@ -38,6 +40,7 @@ class wacom_bridge final : public wacom_support {
   bool capturing() const override;
   int32_t start_capture() override;
   int32_t stop_capture() override;
+  int32_t cancel_capture() override;
   int32_t setup_screen() override;
   int32_t sign_data(uint8_t* buffer, int32_t* size) override;
   int32_t signature_image(const image_request& request, uint8_t* buffer, int32_t* size) override;
@@ -88,11 +91,25 @@ class wacom_bridge final : public wacom_support {
   uint8_t encoding_mode(uint16_t product_id, uint8_t capability_byte);
 
   // Capture side (wacom_capture.cpp, wacom_pen.cpp).
+  bool reader_running() const;
   bool stop_reader(lock_type& lock);
   void reap_readers(lock_type& lock, bool wait_for_all);
-  void read_loop(const std::shared_ptr<reader_run>& run);
-  void deliver(reader_run& run);
-  void deliver_one(uint32_t type, const void* data, int32_t size);
+  // The threads' own functions touch the support only through `bridge` and under a use of
+  // their access object: a thread that a close let go may outlive the support.
+  static void read_loop(const std::shared_ptr<reader_run>& run);
+  static void deliver(reader_run& run);
+  // Hands one event to the pad, unless the support is going or the thread was told to stop.
+  static void deliver_one(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop, uint32_t type,
+                          const void* data, int32_t size);
+
+  // Whether the tablet is still there (wacom_presence.cpp).
+  struct presence_watch;
+  bool tablet_gone() const;
+  static void deliver_disconnect(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
+                                 int32_t pad_index);
+  void start_presence_watch();
+  void stop_presence_watch(lock_type& lock);
+  static void watch_presence(const std::shared_ptr<presence_watch>& watch);
   void set_pen_handlers();
   static int32_t pen_handler_8(void* context, uint32_t size, const uint8_t* record);
   static int32_t pen_handler_10(void* context, uint32_t size, const uint8_t* record);
@@ -141,8 +158,14 @@ class wacom_bridge final : public wacom_support {
   // The points of the current capture, as the page received them; a start or a retry begins
   // a new set.
   std::vector<sample> samples_;
-  // A reader that never ended may still call into the library: it then stays loaded.
-  bool reader_abandoned_ = false;
+  // Unloads the library once its last holder lets go: the support, or a reader that a close
+  // let go, which may still be inside the library.
+  std::shared_ptr<void> loaded_library_;
+  // Shared with the support's threads, which may outlive it.
+  std::shared_ptr<wacom_access> access_ = std::make_shared<wacom_access>();
+  std::shared_ptr<presence_watch> presence_;
+  // The pull of the connected tablet has been handed to the pad.
+  bool disconnect_reported_ = false;
   VTEventCallback event_callback_ = nullptr;
   void* event_context_ = nullptr;
   std::array<int32_t, 2> previous_pressure_{0, 0};  // not reset: one per pen handler

@@ -7,7 +7,7 @@
 // the capture can hold); it is then left to end on its own and joined, with its queue
 // released, at the next start, stop or close. A stop on the reader's own thread (its event
 // removed the pad) only tells it to stop: it ends as soon as the event returns. Every wait
-// for a reader is bounded; one that never ends is let go, and the library stays loaded for it.
+// for a reader is bounded; one that never ends is let go, and keeps the library loaded until it ends.
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -53,18 +53,28 @@ void wacom_bridge::set_pen_handlers() {
 int32_t wacom_bridge::start_capture() {
   lock_type lock(mutex_);
   samples_.clear();  // a new start begins a new signature
-  if (reader_ != nullptr) return 0;
+  if (reader_running()) return 0;
   if (tablet_ == 0) return WGSS_NOT_CONNECTED;
+  // A reader that ended on its own (a read error, a pulled tablet) reads nothing: a start
+  // must not take it for a running capture and report success.
+  stop_reader(lock);
   reap_readers(lock, false);
   set_pen_handlers();
   // Each capture reads a queue of its own; the previous one is given back first.
   if (queue_ != 0) call<wgss_queue_release_fn>(WGSS_QUEUE_RELEASE, queue_);
   queue_ = 0;
-  call<wgss_tablet_create_queue_fn>(WGSS_TABLET_CREATE_QUEUE, tablet_, &queue_);
+  // Without a queue (the tablet is gone) a reader could read nothing: none is started.
+  if (const int32_t made = call<wgss_tablet_create_queue_fn>(WGSS_TABLET_CREATE_QUEUE, tablet_, &queue_); made != 0) {
+    queue_ = 0;
+    return made;
+  }
   stop_event_ = true;
-  auto run = std::make_shared<reader_run>(this, queue_, free_, opened_index_);
+  const reader_run::library_functions functions{
+      reinterpret_cast<wgss_queue_read_fn>(function_table_[WGSS_SLOT(WGSS_QUEUE_READ)]), free_,
+      reinterpret_cast<wgss_queue_release_fn>(function_table_[WGSS_SLOT(WGSS_QUEUE_RELEASE)])};
+  auto run = std::make_shared<reader_run>(this, access_, loaded_library_, queue_, functions, opened_index_);
   try {
-    run->thread = std::thread([this, run] { read_loop(run); });
+    run->thread = std::thread([run] { read_loop(run); });
   } catch (const std::system_error&) {
     return -2;
   }
@@ -83,6 +93,16 @@ int32_t wacom_bridge::stop_capture() {
   reap_readers(lock, false);
   return stopped ? 0 : result;
 }
+
+int32_t wacom_bridge::cancel_capture() {
+  const int32_t result = stop_capture();
+  // A cancelled signature is no signature: nothing of it may be handed out afterwards.
+  std::lock_guard lock(mutex_);
+  samples_.clear();
+  return result;
+}
+
+bool wacom_bridge::reader_running() const { return reader_ != nullptr && !reader_->has_ended(); }
 
 bool wacom_bridge::stop_reader(lock_type& lock) {
   if (!stop_event_ || reader_ == nullptr) return false;
@@ -116,7 +136,7 @@ void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
   std::vector<std::shared_ptr<reader_run>> runs = std::move(stopping_);
   stopping_.clear();
   lock.unlock();
-  std::vector<std::shared_ptr<reader_run>> joined, abandoned;
+  std::vector<std::shared_ptr<reader_run>> joined;
   for (auto& run : runs) {
     if (run.get() == reader_run::current) {  // never wait for ourselves: we end on our own
       run->thread.detach();
@@ -125,19 +145,19 @@ void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
     }
     for (int waited = 0; wait_for_all && waited < close_waits && !run->wait_ended(stop_wait); ++waited)
       utilities::trace(L"WARNING: waiting for a Wacom reader to end");
-    if (run->wait_ended(std::chrono::milliseconds(0))) {
-      run->thread.join();
-      joined.push_back(std::move(run));
-    } else if (wait_for_all) {
+    if (wait_for_all && run->let_go_unless_ended()) {
+      // It touches nothing of the support from now on and gives its queue back when it ends.
       utilities::trace(L"WARNING: a Wacom reader did not end; it is let go");
       run->thread.detach();
-      abandoned.push_back(std::move(run));
+      run = nullptr;
+    } else if (run->has_ended()) {
+      run->thread.join();
+      joined.push_back(std::move(run));
     }
   }
   lock.lock();
   for (auto& run : runs)
     if (run != nullptr) stopping_.push_back(std::move(run));
-  if (!abandoned.empty()) reader_abandoned_ = true;
   for (const auto& run : joined)
     if (run->owns_queue && run->queue != 0) call<wgss_queue_release_fn>(WGSS_QUEUE_RELEASE, run->queue);
 }
@@ -151,25 +171,30 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
   reader_run::current = run.get();
   lower_priority();
   run->wait_resumed();
+  wacom_bridge* const bridge = run->bridge;
   int32_t result = 0;
   try {
     {
-      std::lock_guard lock(mutex_);
-      setup_screen_locked();
-      pressed_button_ = 0;
-      result = call<wgss_tablet_byte_fn>(WGSS_TABLET_MODE, tablet_, uint8_t{0});
+      // A reader told to stop before it began touches nothing of the support.
+      wacom_access::use support(*run->access, run->stop);
+      if (support) {
+        std::lock_guard lock(bridge->mutex_);
+        bridge->setup_screen_locked();
+        bridge->pressed_button_ = 0;
+        result = bridge->call<wgss_tablet_byte_fn>(WGSS_TABLET_MODE, bridge->tablet_, uint8_t{0});
+      }
     }
     while (!run->stop) {
       uint8_t* report = nullptr;
       uint32_t length = 0;
       int32_t taken = 0;
-      const int32_t read = call<wgss_queue_read_fn>(WGSS_QUEUE_READ, run->queue, nullptr, &read_predicate, &report,
-                                                    &length, &taken);
+      const int32_t read = run->read == nullptr ? WGSS_FAILED
+                                                : run->read(run->queue, nullptr, &read_predicate, &report, &length, &taken);
       if (read == WGSS_DEVICE_GONE) {
         // Carries the index the pad is listed under, so that the pad reports it to the page
         // and is removed. That may close the support on this thread: nothing of it is used
-        // from here on.
-        if (!run->stop) deliver_one(0, &run->pad_index, sizeof run->pad_index);
+        // from here on. A reader stopped meanwhile leaves the report to the presence watch.
+        deliver_disconnect(bridge, *run->access, run->stop, run->pad_index);
         result = read;
         break;
       }
@@ -182,13 +207,18 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
         break;
       }
       {
-        std::lock_guard lock(mutex_);
-        int32_t handled = 0, flag = 0;
-        result = call<wgss_dispatch_fn>(WGSS_DISPATCH, WGSS_HANDLER_TABLE_SIZE, report_handlers_.data(), nullptr,
-                                        report, length, &handled, &flag);
+        // A reader that a close let go may come back from its read when the support is gone.
+        wacom_access::use support(*run->access, run->stop);
+        if (support) {
+          std::lock_guard lock(bridge->mutex_);
+          int32_t handled = 0, flag = 0;
+          result = bridge->call<wgss_dispatch_fn>(WGSS_DISPATCH, WGSS_HANDLER_TABLE_SIZE,
+                                                  bridge->report_handlers_.data(), nullptr, report, length, &handled,
+                                                  &flag);
+        }
       }
       deliver(*run);
-      run->release(report);  // the support may be gone once an event has run
+      run->release(report);
       std::this_thread::yield();
     }
   } catch (const std::exception& e) {
@@ -198,7 +228,9 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
   }
   run->exit_code = result;
   reader_run::current = nullptr;
-  run->mark_ended();
+  // A reader that was let go owns its queue alone; the library stays loaded for it.
+  if (run->finish() && run->owns_queue && run->queue != 0 && run->release_queue != nullptr)
+    run->release_queue(run->queue);
 }
 
 // Events are handed to the pad outside the support's lock, one at a time, until the capture
@@ -208,17 +240,20 @@ void wacom_bridge::deliver(reader_run& run) {
   run.events.clear();
   for (const pending_event& event : events) {
     if (run.stop) break;
-    deliver_one(event.type, event.data.data(), event.size);
+    deliver_one(run.bridge, *run.access, run.stop, event.type, event.data.data(), event.size);
   }
 }
 
-void wacom_bridge::deliver_one(uint32_t type, const void* data, int32_t size) {
+void wacom_bridge::deliver_one(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
+                               uint32_t type, const void* data, int32_t size) {
   VTEventCallback callback = nullptr;
   void* context = nullptr;
   {
-    std::lock_guard lock(mutex_);
-    callback = event_callback_;
-    context = event_context_;
+    wacom_access::use support(access, stop);
+    if (!support) return;
+    std::lock_guard lock(bridge->mutex_);
+    callback = bridge->event_callback_;
+    context = bridge->event_context_;
   }
   if (callback != nullptr) callback(type, data, size, context);
 }

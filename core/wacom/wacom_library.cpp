@@ -1,6 +1,7 @@
 // Loading the Wacom library by name, and releasing what it hands out.
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
 
 #include "protocol/trace.hpp"
@@ -45,16 +46,19 @@ bool wacom_bridge::load_library() {
   library_ = module;
   function_table_ = static_cast<void**>(table);
   free_ = free_block;
+  loaded_library_ = std::shared_ptr<void>(module, [table, free_block](void* loaded) {
+    free_block(table);
+    ::dlclose(loaded);
+  });
   return true;
 }
 
 void wacom_bridge::unload_library() {
   if (library_ == nullptr) return;
-  free_(function_table_);
   function_table_ = nullptr;
   free_ = nullptr;
-  ::dlclose(library_);
   library_ = nullptr;
+  loaded_library_.reset();  // the last reader that a close let go may hold it a little longer
 }
 
 void wacom_bridge::release(void* block) const {

@@ -9,11 +9,21 @@
 #include <cstring>
 #include <vector>
 
+#include "utilities/error_description.hpp"
 #include "wacom/wacom_bridge.hpp"
 
 namespace websocket::applications::vtpadserver {
 
 namespace {
+
+// SignData counts the points with pressure, and those without, in 16 bits each.
+constexpr std::ptrdiff_t most_points_of_a_kind = 65535;
+
+bool fits_sign_data(const std::vector<std::array<int32_t, 4>>& samples) {
+  const auto down = std::count_if(samples.begin(), samples.end(), [](const auto& s) { return s[2] != 0; });
+  const auto up = static_cast<std::ptrdiff_t>(samples.size()) - down;
+  return down <= most_points_of_a_kind && up <= most_points_of_a_kind;
+}
 
 // Releases the point list and clears the VARIANT on every way out.
 struct signature_call {
@@ -88,6 +98,9 @@ int32_t wacom_bridge::signature_bytes(Make make, uint8_t* buffer, int32_t* size)
     properties = {max_pressure_, report_rate_, sensor_max_x_, sensor_max_y_, resolution_, display_width_, display_height_};
     samples = samples_;
   }
+  // SignData counts its points in 16 bits. The image could hold more, but the page must not be
+  // given a picture of a signature whose data cannot be had: both refuse it alike.
+  if (!fits_sign_data(samples)) return utilities::too_many_signature_points;
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return -19;
   signature_call call;
   HRESULT hr = CoCreateInstance(CLSID_SignaturePoints, nullptr, CLSCTX_ALL, IID_ISignaturePoints,

@@ -33,6 +33,7 @@ class fake_wacom : public vt::wacom_support {
   bool capturing() const override { return false; }
   int32_t start_capture() override { return log("start"), 0; }
   int32_t stop_capture() override { return log("stop"), 0; }
+  int32_t cancel_capture() override { return log("cancel"), 0; }
   int32_t setup_screen() override { return log("screen"), 0; }
   int32_t sign_data(uint8_t*, int32_t* size) override { return *size = 0, 0; }
   int32_t signature_image(const image_request&, uint8_t*, int32_t* size) override {

@@ -54,6 +54,11 @@ class scripted_tablet : public vt::wacom_support {
     s_.capturing = false;
     return s_.capture_result;
   }
+  int32_t cancel_capture() override {
+    s_.calls.push_back("cancel");
+    s_.capturing = false;
+    return s_.capture_result;
+  }
   int32_t setup_screen() override {
     s_.calls.push_back("screen");
     return s_.capture_result;
@@ -220,8 +225,8 @@ TEST_F(SigningWacom, CaptureCommandsFollowTheTabletsState) {
       {true, true, 0, "TOKEN_CMD_SIGNATURE_RETRY", 0, {"screen"}},
       {true, false, 0, "TOKEN_CMD_SIGNATURE_RETRY", 0, {"start"}},
       {true, false, 2, "TOKEN_CMD_SIGNATURE_RETRY", -25, {"start"}},
-      {true, true, 0, "TOKEN_CMD_SIGNATURE_CANCEL", 0, {"stop"}},
-      {true, true, -4, "TOKEN_CMD_SIGNATURE_CANCEL", -4, {"stop"}},
+      {true, true, 0, "TOKEN_CMD_SIGNATURE_CANCEL", 0, {"cancel"}},
+      {true, true, -4, "TOKEN_CMD_SIGNATURE_CANCEL", -4, {"cancel"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.cmd) + (c.connected ? " connected" : "") + (c.capturing ? " capturing" : ""));

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "resource_lookup.h"
@@ -232,33 +236,25 @@ TEST_F(WacomBridge, CaptureStartsOnceStopsAndStartsAgain) {
   EXPECT_EQ(bridge_->sign_data(nullptr, &size), -85);  // that sample only began a stroke: nothing was drawn
 }
 
-TEST_F(WacomBridge, AReaderThatEndedOnItsOwnKeepsItsHandlesUntilStopped) {
+TEST_F(WacomBridge, AReaderThatEndedOnItsOwnRunsNoMore) {
   open(unit_tablet);
   wgsssim_force_result(WGSS_QUEUE_READ, 5);
   ASSERT_EQ(bridge_->start_capture(), 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  const auto read_once = [] {
-    const auto made = calls();
-    return std::find(made.begin(), made.end(), WGSS_QUEUE_READ) != made.end();
-  };
-  while (std::chrono::steady_clock::now() < deadline && !read_once())
+  while (std::chrono::steady_clock::now() < deadline && bridge_->capturing())
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   wgsssim_force_result(WGSS_QUEUE_READ, 0);
-
-  EXPECT_TRUE(bridge_->capturing());
-  const int32_t images = state_of().images_written;
-  EXPECT_EQ(bridge_->setup_screen(), 0);  // a retry redraws
-  EXPECT_EQ(state_of().images_written, images + 1);
-  wgsssim_clear_calls();
-  EXPECT_EQ(bridge_->start_capture(), 0);  // and starts nothing
-  const auto made = calls();
-  EXPECT_EQ(std::count(made.begin(), made.end(), WGSS_TABLET_CREATE_QUEUE), 0);
-
-  EXPECT_EQ(bridge_->stop_capture(), 0);
+  // A start must not take the reader that ended for a running capture.
   EXPECT_FALSE(bridge_->capturing());
-  start();
+  wgsssim_clear_calls();
+  EXPECT_EQ(bridge_->start_capture(), 0);
+  const auto made = calls();
+  EXPECT_EQ(std::count(made.begin(), made.end(), WGSS_TABLET_CREATE_QUEUE), 1);
+  EXPECT_TRUE(bridge_->capturing());
   pen({down(100, 100)});
   EXPECT_EQ(events_of(point).size(), 1u);
+  EXPECT_EQ(bridge_->stop_capture(), 0);
+  EXPECT_EQ(state_of().queues, 1);
 }
 
 TEST_F(WacomBridge, StopDoesNotWaitForAReaderThatThePadHoldsUp) {
@@ -357,6 +353,126 @@ TEST_F(WacomBridge, SignDataHasNoPointsAndTakesTheTabletsDefaults) {
   EXPECT_EQ(value, 9600.0);
   EXPECT_EQ(utils->get_ModelType(&model), S_OK);
   EXPECT_EQ(model, 23);
+}
+
+// Waits until the pad has been told of a pull, and a little longer for a second report; the
+// indices the disconnection events carried.
+std::vector<int32_t> disconnections(event_recorder& events) {
+  std::vector<int32_t> indices;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (indices.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const auto& e : events.take())
+      if (e.type == 0) indices.push_back(e.values.at(0));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (const auto& e : events.take())
+    if (e.type == 0) indices.push_back(e.values.at(0));
+  return indices;
+}
+
+const vt::wacom_support::image_request png{300, 0, 0, 1, 0, 0, 0x1400};
+
+TEST_F(WacomBridge, ACancelForgetsTheSignatureAndAStopKeepsIt) {
+  open(unit_tablet);
+  for (const bool cancel : {false, true}) {
+    start();
+    pen({down(100, 100), down(140, 120), down(180, 150), up(190, 150)});
+    EXPECT_EQ(cancel ? bridge_->cancel_capture() : bridge_->stop_capture(), 0);
+    const int32_t expected = cancel ? -85 : 0;
+    int32_t size = 0;
+    EXPECT_EQ(bridge_->sign_data(nullptr, &size), expected) << cancel;
+    EXPECT_EQ(bridge_->signature_image(png, nullptr, &size), expected) << cancel;
+  }
+}
+
+TEST_F(WacomBridge, APullReachesThePadOnceWhateverTheCaptureDoes) {
+  const std::vector<std::pair<const char*, std::function<void(vt::wacom_bridge&)>>> before{
+      {"never started", [](vt::wacom_bridge&) {}},
+      {"stopped", [](vt::wacom_bridge& b) { EXPECT_EQ(b.stop_capture(), 0); }},
+      {"cancelled", [](vt::wacom_bridge& b) { EXPECT_EQ(b.cancel_capture(), 0); }},
+      {"capturing", [](vt::wacom_bridge&) {}},
+  };
+  for (const auto& [name, step] : before) {
+    bridge_.reset();
+    open(unit_tablet);
+    if (std::string(name) != "never started") start();
+    step(*bridge_);
+    events_.take();
+    ASSERT_EQ(wgsssim_disconnect(0), 0);
+    EXPECT_EQ(disconnections(events_), std::vector<int32_t>{0}) << name;
+    // Nothing reads a tablet that is gone, however often it is asked to.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(bridge_->start_capture(), WGSS_DEVICE_GONE) << name;
+      EXPECT_FALSE(bridge_->capturing()) << name;
+    }
+  }
+}
+
+TEST_F(WacomBridge, APullMetByTheEndOfTheCaptureIsStillReported) {
+  for (int round = 0; round < 12; ++round) {
+    bridge_.reset();
+    open(unit_tablet);
+    start();
+    events_.take();
+    std::thread pull([] { wgsssim_disconnect(0); });
+    round % 2 == 0 ? bridge_->stop_capture() : bridge_->cancel_capture();
+    pull.join();
+    EXPECT_EQ(disconnections(events_), std::vector<int32_t>{0}) << round;
+  }
+}
+
+TEST_F(WacomBridge, APulledTabletIsNeitherListedNorOpened) {
+  tablets("161;163");
+  bridge_ = std::make_unique<vt::wacom_bridge>();
+  ASSERT_EQ(bridge_->device_count(), 2);
+  ASSERT_EQ(bridge_->open(0), 0);
+  EXPECT_EQ(bridge_->pad_type(), 500);
+  ASSERT_EQ(wgsssim_disconnect(0), 0);
+  EXPECT_EQ(bridge_->open(0), WGSS_DEVICE_GONE);
+  EXPECT_EQ(bridge_->device_count(), 1);
+  EXPECT_EQ(bridge_->open(0), 0);
+  EXPECT_EQ(bridge_->pad_type(), 520);  // the tablet that is left
+  EXPECT_EQ(state_of(0).attached, 0);
+  EXPECT_EQ(state_of(1).attached, 1);
+}
+
+TEST_F(WacomBridge, ASignatureTooLongForItsDataIsRefusedByDataAndImageAlike) {
+  open(unit_tablet);
+  // A stroke's first sample is kept without pressure and its last (the pen lifted) with.
+  for (const std::size_t with_pressure : {std::size_t{65535}, std::size_t{65536}}) {
+    start();
+    std::vector<wgsssim_pen_sample> stroke(with_pressure, down(100, 100));
+    stroke.push_back(up(100, 100));
+    pen(stroke);
+    EXPECT_EQ(bridge_->stop_capture(), 0);
+    const int32_t expected = with_pressure > 65535 ? -401 : 0;
+    int32_t size = 0;
+    EXPECT_EQ(bridge_->sign_data(nullptr, &size), expected) << with_pressure;
+    EXPECT_EQ(bridge_->signature_image(png, nullptr, &size), expected) << with_pressure;
+    events_.take();
+  }
+}
+
+// A read blocked in the device keeps its reader past every wait of a close, which lets it go;
+// when the read comes back with a report, the support is gone.
+TEST_F(WacomBridge, AReaderThatACloseLetGoTouchesNothingOfTheSupportAfterwards) {
+  open(unit_tablet);
+  start();
+  wgsssim_hold_reads(1);
+  EXPECT_EQ(bridge_->close(), 0);
+  bridge_.reset();
+  const std::vector<wgsssim_pen_sample> late{down(100, 100)};
+  ASSERT_EQ(wgsssim_pen(0, late.data(), late.size(), 8), 0);
+  wgsssim_hold_reads(0);
+  EXPECT_EQ(wgsssim_wait_idle(5000), 0);
+  // Once it has ended it has given its queue back, and the library its table.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((state_of().queues != 0 || wgsssim_live_blocks() != 0) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(state_of().queues, 0);
+  EXPECT_EQ(wgsssim_live_blocks(), 0);
+  EXPECT_TRUE(events_.take().empty());
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ int32_t wgsssim_wait_idle(int32_t timeout_ms);
 /* The tablet is gone: reads of its queues answer 12. */
 int32_t wgsssim_disconnect(uint32_t index);
 
+/* Non-zero: reads that wait no longer ask their predicate, as a read blocked in the device
+   would; they end only with a report or a pull. 0 lets them ask again. Cleared by configure. */
+void wgsssim_hold_reads(int32_t held);
 /* Entry `offset` (or 0 for WacomGSS_getFunctionTable) answers `result` from now on;
    result 0 removes the forcing. */
 void wgsssim_force_result(uint32_t offset, int32_t result);

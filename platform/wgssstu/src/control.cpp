@@ -68,6 +68,13 @@ CONTROL int32_t wgsssim_disconnect(uint32_t index) {
   return 0;
 }
 
+CONTROL void wgsssim_hold_reads(int32_t held) {
+  simulator& sim = simulator::instance();
+  lock guard(sim.mutex);
+  sim.reads_held = held != 0;
+  sim.changed.notify_all();
+}
+
 CONTROL void wgsssim_force_result(uint32_t offset, int32_t result) {
   simulator& sim = simulator::instance();
   lock guard(sim.mutex);

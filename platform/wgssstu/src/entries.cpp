@@ -73,7 +73,7 @@ int32_t queue_read(wgss_handle handle, void* context, wgss_read_predicate predic
       return WGSS_OK;
     }
     // The predicate is asked without the lock, as often as the wait wakes.
-    if (predicate != nullptr) {
+    if (predicate != nullptr && !sim.reads_held) {
       guard.unlock();
       const bool give_up = predicate(context) != 0;
       guard.lock();

@@ -137,6 +137,7 @@ void simulator::configure(std::vector<tablet_spec> specs) {
   tablets.clear();
   for (auto& [handle, q] : queues) q.reports.clear();
   forced.clear();
+  reads_held = false;
   calls.clear();
   changed.notify_all();
 }

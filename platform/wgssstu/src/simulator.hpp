@@ -66,6 +66,7 @@ struct simulator {
   std::map<uint32_t, int32_t> forced;
   std::vector<uint32_t> calls;
   std::size_t reports_out = 0;  // reports read and not yet released
+  bool reads_held = false;      // waiting reads do not ask their predicate (wgsssim_hold_reads)
   wgss_handle next_handle = 0x1000;
 
   // Configured from WGSSSIM_TABLETS on first use.
