@@ -105,8 +105,10 @@ class PenPoints(EventCase):
             async with websockets.connect(self.server.url(), max_queue=None) as holder:
                 await self.open_and_start(holder)
                 churn = Churn(self.server)
-                for _ in range(batches):
-                    points = [[100 + (i * 7) % 400, 100 + (i * 3) % 300, 500, i] for i in range(per_batch)]
+                for batch in range(batches):
+                    # The pad's clock runs on from batch to batch, as a pen's does.
+                    points = [[100 + (i * 7) % 400, 100 + (i * 3) % 300, 500, batch * per_batch + i]
+                              for i in range(per_batch)]
                     await self.control({"cmd": "pen", "points": points})
                     await asyncio.sleep(0.01)
                 counts = {}
