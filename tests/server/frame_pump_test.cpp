@@ -1,5 +1,6 @@
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ struct recorder : vt::frame_pump::handler {
     if (messages.back() == throw_on) throw std::runtime_error("rejected");
   }
   void on_ping(const bytes& payload) override { pings.emplace_back(payload.begin(), payload.end()); }
-  void on_close(std::optional<uint16_t> status) override { closes.push_back(status); }
+  void on_close(std::optional<uint16_t> status, std::string_view) override { closes.push_back(status); }
 };
 
 struct ServerPump : ::testing::Test {
