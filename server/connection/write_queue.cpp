@@ -79,10 +79,7 @@ write_queue::push_result write_queue::push_final(const std::vector<uint8_t>& pay
     // thread can slip in behind it.
     std::lock_guard lock(mutex_);
     if (accepting_) {
-      append_locked(header.bytes.data(), header.size, payload.data(), payload.size());
-      accepting_ = false;
-      close_queued_ = true;
-      close_in_pending_ = true;
+      append_close_locked(payload);
       result.start_writer = claim_writer_locked();
       result.overflowed = overflowed;
       return result;
@@ -108,6 +105,15 @@ void write_queue::append_locked(const uint8_t* header, std::size_t header_size, 
   std::vector<uint8_t>& chunk = pending_.back();
   chunk.insert(chunk.end(), header, header + header_size);
   chunk.insert(chunk.end(), payload, payload + size);
+}
+
+std::size_t write_queue::append_close_locked(const std::vector<uint8_t>& payload) {
+  const frame_header_bytes header = encode_frame_header(1, dataframe::connection_close, payload.size());
+  append_locked(header.bytes.data(), header.size, payload.data(), payload.size());
+  accepting_ = false;
+  close_queued_ = true;
+  close_in_pending_ = true;
+  return header.size + payload.size();
 }
 
 bool write_queue::claim_writer_locked() {
@@ -172,15 +178,8 @@ write_queue::way_given write_queue::give_way() {
   for (const auto& chunk : pending_) given.dropped += chunk.size();
   pending_.clear();
   // The client is told why, unless a close frame is on its way already.
-  if (accepting_ || close_in_pending_) {
-    const std::vector<uint8_t> payload = close_payload(close_status::policy_violation, too_far_behind_reason);
-    const frame_header_bytes header = encode_frame_header(1, dataframe::connection_close, payload.size());
-    append_locked(header.bytes.data(), header.size, payload.data(), payload.size());
-    given.added = header.size + payload.size();
-    accepting_ = false;
-    close_queued_ = true;
-    close_in_pending_ = true;
-  }
+  if (accepting_ || close_in_pending_)
+    given.added = append_close_locked(close_payload(close_status::policy_violation, too_far_behind_reason));
   given.start_writer = claim_writer_locked();
   return given;
 }

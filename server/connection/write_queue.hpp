@@ -75,6 +75,8 @@ class write_queue {
   push_result push_final(const std::vector<uint8_t>& payload, bool overflowed);
   // Under mutex_.
   void append_locked(const uint8_t* header, std::size_t header_size, const uint8_t* payload, std::size_t size);
+  // The close frame, after which the queue takes nothing more; its size.
+  std::size_t append_close_locked(const std::vector<uint8_t>& payload);
   bool claim_writer_locked();
 
   write_budget& budget_;
