@@ -63,28 +63,48 @@ class ServedCase(unittest.TestCase):
 class Fairness(ServedCase):
     def test_pages_that_read_are_not_closed_for_what_others_leave_unread(self):
         server = self.serve()
-        hoarders = [handshake(server.port) for _ in range(6)]
+        hoarders = []
+        for _ in range(6):
+            s = handshake(server.port)
+            # A fixed buffer: the system's own tuning would take tens of megabytes off the server.
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 256 << 10)
+            hoarders.append(s)
         pingers = [handshake(server.port) for _ in range(4)]
         senders = [threading.Thread(target=send_large_requests, args=(s, 200), daemon=True) for s in hoarders]
         for sender in senders:
             sender.start()
-        for s in pingers:
-            s.sendall(frame(0x9, b"p") * 2000)
+        stop_pinging = threading.Event()
+
+        def ping(s):
+            # Pongs a few bytes long fill whatever room the large replies leave.
+            while not stop_pinging.wait(0.002):
+                try:
+                    s.sendall(frame(0x9, b"p" * 100) * 50)
+                except OSError:
+                    return
+        pinging = [threading.Thread(target=ping, args=(s,), daemon=True) for s in pingers]
+        for thread in pinging:
+            thread.start()
 
         async def reading_page():
             answered = 0
             async with websockets.connect(server.url(), max_size=None) as ws:
-                while any(sender.is_alive() for sender in senders) or answered < 20:
-                    await ws.send(request("TOKEN_CMD_GET_INTERFACE_VERSION"))
-                    reply = json.loads(await ws.recv())
-                    self.assertEqual(reply["TOKEN_PARAM_RETURN_CODE"], "0")
-                    answered += 1
-                    await asyncio.sleep(0.01)
+                # On until well after the last large request has arrived and been answered.
+                while any(sender.is_alive() for sender in senders):
+                    answered += await self.ask_version(ws)
+                ending = time.time() + 5
+                while time.time() < ending:
+                    answered += await self.ask_version(ws)
             return answered
 
         async def pages():
             return await asyncio.gather(*(reading_page() for _ in range(4)))
-        answered = asyncio.run(asyncio.wait_for(pages(), 280))
+        try:
+            answered = asyncio.run(asyncio.wait_for(pages(), 250))
+        finally:
+            stop_pinging.set()
+            for thread in pinging:
+                thread.join(10)
         self.assertTrue(all(n >= 20 for n in answered), answered)
         # The hoarders gave way instead: some of them were ended, each with 1008 when it still
         # reads the close frame.
@@ -96,6 +116,12 @@ class Fairness(ServedCase):
         for s in hoarders + pingers:
             s.close()
         self.assert_serves(server)
+
+    async def ask_version(self, ws):
+        await ws.send(request("TOKEN_CMD_GET_INTERFACE_VERSION"))
+        self.assertEqual(json.loads(await ws.recv())["TOKEN_PARAM_RETURN_CODE"], "0")
+        await asyncio.sleep(0.01)
+        return 1
 
     @staticmethod
     def outcome(s, replies):
@@ -113,28 +139,28 @@ class Fairness(ServedCase):
             return "ended", got
         return "served", got
 
-    def test_a_pipelining_page_does_not_hold_up_another(self):
+    def test_pipelining_pages_do_not_hold_up_another(self):
         server = self.serve()
-        busy = handshake(server.port)
+        busy = [handshake(server.port) for _ in range(2)]
         stop = threading.Event()
 
-        def pipeline():
-            burst = VERSION_REQUEST * 2000
+        def pipeline(s):
+            burst = VERSION_REQUEST * 20000
             while not stop.is_set():
                 try:
-                    busy.sendall(burst)
+                    s.sendall(burst)
                 except OSError:
                     return
 
-        def take_replies():
-            busy.settimeout(30)
+        def take_replies(s):
+            s.settimeout(30)
             while not stop.is_set():
                 try:
-                    if not busy.recv(1 << 20):
+                    if not s.recv(1 << 20):
                         return
                 except OSError:
                     return
-        threads = [threading.Thread(target=pipeline, daemon=True), threading.Thread(target=take_replies, daemon=True)]
+        threads = [threading.Thread(target=work, args=(s,), daemon=True) for s in busy for work in (pipeline, take_replies)]
         for thread in threads:
             thread.start()
         try:
@@ -148,12 +174,15 @@ class Fairness(ServedCase):
             neighbour.close()
         finally:
             stop.set()
+            for s in busy:
+                s.shutdown(socket.SHUT_RDWR)
             for thread in threads:
                 thread.join(30)
-            busy.close()
+            for s in busy:
+                s.close()
         # Far below the whole read of a busy neighbour that the server once took in one turn;
         # bench_server measures the figure itself.
-        self.assertLess(statistics.median(rounds), 0.1, sorted(rounds))
+        self.assertLess(statistics.median(rounds), 0.025, sorted(rounds))
         self.assert_serves(server)
 
 
