@@ -30,13 +30,14 @@ void write_budget::leave(write_queue& queue) {
   queues_.pop_back();
 }
 
-bool write_budget::take(write_queue& queue, std::size_t bytes) {
+bool write_budget::take(write_queue& queue, std::size_t bytes, std::size_t queue_limit) {
   // The queues that gave way hear of it once the lock is released: what they do then may
   // reach this budget again.
   std::vector<std::pair<write_queue::gave_way_handler, bool>> to_tell;
   bool taken = false;
   {
     std::lock_guard lock(mutex_);
+    if (queue.counted_ + bytes > queue_limit) return false;
     for (;;) {
       if (used_ + bytes <= limit_) {
         queue.counted_ += bytes;
@@ -71,11 +72,6 @@ void write_budget::give_back(write_queue& queue, std::size_t bytes) {
 std::size_t write_budget::in_use() const {
   std::lock_guard lock(mutex_);
   return used_;
-}
-
-std::size_t write_budget::held_by(const write_queue& queue) const {
-  std::lock_guard lock(mutex_);
-  return queue.counted_;
 }
 
 write_queue* write_budget::largest_above(std::size_t floor, const write_queue& asking) const {

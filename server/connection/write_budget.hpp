@@ -28,16 +28,16 @@ class write_budget {
   // Gives back what the queue still holds.
   void leave(write_queue& queue);
 
-  // Counts `bytes` for `queue` when they fit. When they do not, queues that hold more than
-  // `queue` would then hold drop their waiting frames, the largest first, until the bytes fit.
-  // False (nothing counted) when `queue` holds the most itself.
-  bool take(write_queue& queue, std::size_t bytes);
+  // Counts `bytes` for `queue` when they fit under `queue_limit` and the total. When the total
+  // is short, queues that hold more than `queue` would then hold drop their waiting frames,
+  // the largest first, until the bytes fit. False (nothing counted) when `queue` would pass its
+  // own limit, or holds the most itself.
+  bool take(write_queue& queue, std::size_t bytes, std::size_t queue_limit);
   // Counts `bytes` whether or not they fit: for the few bytes of a close frame.
   void take_anyway(write_queue& queue, std::size_t bytes);
   void give_back(write_queue& queue, std::size_t bytes);
 
   std::size_t in_use() const;
-  std::size_t held_by(const write_queue& queue) const;
 
  private:
   // The queue that holds the most among those that may still give way and hold more than

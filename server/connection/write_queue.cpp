@@ -37,23 +37,22 @@ write_queue::~write_queue() { budget_.leave(*this); }
 write_queue::push_result write_queue::push(uint8_t fin, int32_t type, const uint8_t* payload, std::size_t size) {
   const frame_header_bytes header = encode_frame_header(fin, type, size);
   const std::size_t bytes = header.size + size;
-  {
-    std::lock_guard lock(mutex_);
-    if (!accepting_) return {false, false, boost::asio::error::eof};
-  }
-  // Dropping this frame and going on would hand the client a stream with a hole in it: a
-  // client too far behind gets what is queued, then a close frame that tells why.
-  if (budget_.held_by(*this) + bytes > limit_ || !budget_.take(*this, bytes)) return overflow();
+  const bool counted = budget_.take(*this, bytes, limit_);
   push_result result;
+  bool accepting = false;
   {
     std::lock_guard lock(mutex_);
-    if (accepting_) {
+    accepting = accepting_;
+    if (accepting && counted) {
       append_locked(header.bytes.data(), header.size, payload, size);
       result.start_writer = claim_writer_locked();
       return result;
     }
   }
-  budget_.give_back(*this, bytes);
+  // Dropping this frame and going on would hand the client a stream with a hole in it: a
+  // client too far behind gets what is queued, then a close frame that tells why.
+  if (accepting) return overflow();
+  if (counted) budget_.give_back(*this, bytes);
   result.error = boost::asio::error::eof;
   return result;
 }
