@@ -165,8 +165,8 @@ void server_session::pump_input() {
   // Bytes after a close are read and dropped, so a peer that goes away is noticed. Once the
   // close frame is queued no request is carried out: its reply could not be sent.
   if (!closing()) {
-    input_begin_ += pump_.feed_some(read_buffer_.data() + input_begin_, input_end_ - input_begin_, *this,
-                                    frames_per_turn);
+    const std::size_t turn = std::min(input_end_ - input_begin_, bytes_per_turn);
+    input_begin_ += pump_.feed_some(read_buffer_.data() + input_begin_, turn, *this, frames_per_turn);
     if (closed_) return;
     if (input_begin_ != input_end_ && !pump_.closing()) {
       // More frames wait in this read: the other connections' handlers go first.
@@ -204,6 +204,12 @@ void server_session::handle_message_time(const boost::system::error_code& error,
   if (message_deadline_.expiry() > std::chrono::steady_clock::now()) return;
   timed_message_.reset();
   if (!pump_.in_message() || pump_.messages_begun() != message || closing()) return;
+  boost::system::error_code ignored;
+  if (accept_socket().available(ignored) > 0) {
+    // The rest has arrived and the server is behind with reading it: not the client's fault.
+    watch_message_time();
+    return;
+  }
   utilities::trace(L"WARNING: a message was not completed in time: closing with 1008" + trace_label_);
   pump_.abandon();
   on_close(static_cast<uint16_t>(close_status::policy_violation), message_too_slow_reason);

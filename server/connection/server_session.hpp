@@ -50,8 +50,9 @@ class server_session : public session, public server_interface, private frame_pu
   // A message whose first byte has arrived must be complete by then: a page on the same
   // machine sends the largest one in milliseconds.
   static constexpr std::chrono::seconds message_time_limit{10};
-  // Frames of one read handled before the other connections get their turn.
+  // Frames, and bytes, of one read handled before the other connections get their turn.
   static constexpr std::size_t frames_per_turn = 4;
+  static constexpr std::size_t bytes_per_turn = 64u << 10;
 
   server_session(boost::asio::ssl::context& context, opened_device_slot* session_with_opened_device,
                  boost::asio::io_context& io_context, const bool* use_tls, connection_list* connections,
