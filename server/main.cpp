@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "listener/descriptor_limit.hpp"
 #include "program/app_main.hpp"
 #include "utilities/utf.hpp"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   // such block makes and unmakes a heap (mmap, munmap, mprotect per message); the main arena
   // keeps them as untouched, non-resident heap space instead.
   mallopt(M_ARENA_MAX, 1);
+  namespace vt = websocket::applications::vtpadserver;
+  vt::raise_descriptor_limit();
 
   // The program takes one command line and splits it itself, at single blanks.
   std::string command_line;
@@ -18,6 +21,5 @@ int main(int argc, char** argv) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
-  namespace vt = websocket::applications::vtpadserver;
   return vt::app_main(utilities::from_utf8(command_line), nullptr, vt::default_pc_preparation());
 }

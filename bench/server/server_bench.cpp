@@ -9,9 +9,13 @@
 //     figure before them);
 //  4. peak memory of the server while it handles one message of up to 32 MiB, for messages of
 //     several shapes, a display image among them (target: below 10 times the message's size),
-//     with the longest round trip of another page that asks meanwhile.
+//     with the longest round trip of another page that asks meanwhile;
+//  5. a page's round trip alone and next to a neighbour that pipelines requests as fast as it
+//     can (target: p50 below 5 ms beside it);
+//  6. resident memory with 16 connections that stopped in the middle of a large message.
 //
-// usage: bench_server [--server PATH] [--requests N] [--only round-trip|memory|message|pen]
+// usage: bench_server [--server PATH] [--requests N]
+//                     [--only round-trip|memory|message|pen|neighbour|stalled]
 // The server runs from PATH (default: the one built beside this program) on a free port,
 // with a private runtime folder and the simulated driver's control socket in it.
 #include <sched.h>
@@ -454,6 +458,127 @@ void bench_idle_memory(const server_process& server) {
               after <= before * 11 / 10 ? "met" : "MISSED");
 }
 
+// A client that pipelines requests as fast as the server takes them and reads every reply,
+// on the raw socket of an upgraded connection: one thread writes, one reads.
+class pipelining_neighbour {
+ public:
+  explicit pipelining_neighbour(uint16_t port) : connection_(port) {
+    const int fd = connection_.ws.next_layer().native_handle();
+    // Masked with a key of zeros, which leaves the payload as it is.
+    std::string one_frame = {static_cast<char>(0x81), static_cast<char>(0x80 | interface_version_request.size()),
+                             0, 0, 0, 0};
+    one_frame += interface_version_request;
+    std::string burst;
+    for (int i = 0; i < 500; ++i) burst += one_frame;
+    writer_ = std::thread([this, fd, burst] {
+      while (!stop_)
+        for (std::size_t sent = 0; sent < burst.size() && !stop_;) {
+          const ssize_t n = ::send(fd, burst.data() + sent, burst.size() - sent, MSG_NOSIGNAL);
+          if (n <= 0) return;
+          sent += static_cast<std::size_t>(n);
+        }
+    });
+    reader_ = std::thread([this, fd] {
+      std::vector<char> buffer(1u << 20);
+      while (!stop_) {
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (n <= 0) return;
+        received_ += static_cast<std::size_t>(n);
+      }
+    });
+  }
+  ~pipelining_neighbour() {
+    stop_ = true;
+    ::shutdown(connection_.ws.next_layer().native_handle(), SHUT_RDWR);
+    writer_.join();
+    reader_.join();
+  }
+  pipelining_neighbour(const pipelining_neighbour&) = delete;
+  pipelining_neighbour& operator=(const pipelining_neighbour&) = delete;
+  std::size_t received() const { return received_; }
+
+ private:
+  client connection_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> received_{0};
+  std::thread writer_, reader_;
+};
+
+std::vector<double> page_round_trips(client& page, int requests) {
+  std::vector<double> latencies;
+  for (int i = 0; i < requests; ++i) {
+    const auto start = clock_type::now();
+    page.ask(interface_version_request);
+    latencies.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
+  }
+  return latencies;
+}
+
+void bench_neighbour_round_trip(const server_process& server, int requests) {
+  client page(server.port());
+  page_round_trips(page, 50);  // warm-up
+  const std::vector<double> alone = page_round_trips(page, requests);
+  std::printf("== a page's round trip, TOKEN_CMD_GET_INTERFACE_VERSION, %d requests\n", requests);
+  std::printf("   alone:                           p50 %7.3f ms  p99 %7.3f ms\n", percentile(alone, 0.5),
+              percentile(alone, 0.99));
+  pipelining_neighbour neighbour(server.port());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its reads grow to their largest
+  const std::size_t replies_before = neighbour.received();
+  const auto start = clock_type::now();
+  const std::vector<double> beside = page_round_trips(page, requests);
+  const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+  const double p50 = percentile(beside, 0.5);
+  std::printf("   next to a pipelining neighbour:  p50 %7.3f ms  p99 %7.3f ms (target p50 < 5) %s; "
+              "the neighbour got %.1f MiB/s of replies\n",
+              p50, percentile(beside, 0.99), p50 < 5.0 ? "met" : "MISSED",
+              static_cast<double>(neighbour.received() - replies_before) / (1 << 20) / seconds);
+}
+
+// Connections that send most of a large message and then stop: what the server keeps of them
+// is bounded by its limit on incomplete messages of all connections together.
+void bench_stalled_messages(const server_process& server) {
+  constexpr int connections = 16;
+  constexpr std::size_t declared = 32u << 20, sent = 24u << 20;
+  {
+    client first(server.port());
+    first.ask(interface_version_request);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long before = resident_kib(server.pid());
+  std::vector<std::unique_ptr<client>> stalled;
+  std::string header = {static_cast<char>(0x81), static_cast<char>(0x80 | 127)};
+  for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>(declared >> shift);
+  header += std::string(4, '\0');  // masking key
+  const std::string payload(sent, 'x');
+  int refused = 0;
+  for (int i = 0; i < connections; ++i) {
+    stalled.push_back(std::make_unique<client>(server.port()));
+    const int fd = stalled.back()->ws.next_layer().native_handle();
+    const std::string wire = header + payload;
+    for (std::size_t done = 0; done < wire.size();) {
+      const ssize_t n = ::send(fd, wire.data() + done, wire.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) {
+        ++refused;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long with_stalled = resident_kib(server.pid());
+  // The server answers a refused message with a close frame at once: count those still unseen.
+  for (const auto& each : stalled) {
+    char first_byte = 0;
+    const int fd = each->ws.next_layer().native_handle();
+    if (::recv(fd, &first_byte, 1, MSG_DONTWAIT) == 1 && (first_byte & 0x0F) == 0x8) ++refused;
+  }
+  const double grown = (with_stalled - before) / 1024.0;
+  std::printf("== resident memory with %d stalled messages of %zu of %zu MiB: %.1f MiB (%.1f MiB before, +%.1f); "
+              "%d of them refused (target: growth < 160 MiB, the bound of 128 MiB and slack) %s\n",
+              connections, sent >> 20, declared >> 20, with_stalled / 1024.0, before / 1024.0, grown, refused,
+              grown < 160 ? "met" : "MISSED");
+}
+
 // One message of 32 MiB of the given shape: the text before the filler, the filler's
 // repeated piece, and the text after it. Requests that need API mode with an open pad
 // say so; the image request carries its own text.
@@ -608,6 +733,8 @@ int main(int argc, char** argv) {
     if (wanted("memory")) bench_idle_memory(server_process(binary, free_port()));
     if (wanted("message")) bench_message_memory(binary);
     if (wanted("pen")) bench_pen_events(server_process(binary, free_port()));
+    if (wanted("neighbour")) bench_neighbour_round_trip(server_process(binary, free_port()), requests);
+    if (wanted("stalled")) bench_stalled_messages(server_process(binary, free_port()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_server: %s\n", e.what());
     return 1;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "connection/frame_pump.hpp"
@@ -19,7 +20,7 @@ struct checking_handler : vt::frame_pump::handler {
   void on_ping(const std::vector<uint8_t>& payload) override {
     if (payload.size() > 125) __builtin_trap();
   }
-  void on_close(std::optional<uint16_t>) override { ++closes; }
+  void on_close(std::optional<uint16_t>, std::string_view) override { ++closes; }
   int closes = 0;
 };
 

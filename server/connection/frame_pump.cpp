@@ -12,6 +12,8 @@ constexpr std::size_t max_control_payload = 125;
 // Above this a payload's memory goes back to the system once it has been handled, so an
 // idle connection does not keep the pages of its largest message.
 constexpr std::size_t kept_payload_capacity = 64u << 10;
+// Sent with 1009 when the incomplete messages of all connections leave no room for this one.
+constexpr std::string_view server_busy_reason = "no room for the message while others are incomplete";
 
 void reset_message(dataframe& frame) {
   reset_dataframe(frame);
@@ -39,19 +41,32 @@ std::optional<uint16_t> answer_to_close(const std::vector<uint8_t>& payload) {
 
 }  // namespace
 
+frame_pump::~frame_pump() { budget_.give_back(counted_); }
+
 bool frame_pump::feed(const uint8_t* data, std::size_t size, handler& target) {
+  feed_some(data, size, target);
+  return !closing_;
+}
+
+std::size_t frame_pump::feed_some(const uint8_t* data, std::size_t size, handler& target, std::size_t max_frames) {
   const uint8_t* p = data;
   const uint8_t* const end = data + size;
-  while (p != end && !closing_) {
+  std::size_t frames = 0;
+  while (p != end && !closing_ && frames < max_frames) {
     if (skip_ > 0) {
       const auto step = static_cast<std::size_t>(std::min<uint64_t>(skip_, static_cast<uint64_t>(end - p)));
       p += step;
       skip_ -= step;
       continue;
     }
+    if (frame_bytes_ == 0 && message_ == fragmented::none) ++messages_begun_;
     const parse_outcome outcome = parse_dataframe(read_frame_, frame_state_, p, end);
     p += outcome.consumed;
     frame_bytes_ += outcome.consumed;
+    if (!count_buffered()) {
+      close(target, static_cast<uint16_t>(close_status::message_too_big), server_busy_reason);
+      break;
+    }
     const bool length_known = !boost::indeterminate(outcome.result) || payload_length_known(frame_state_);
     if (length_known && exceeds_limit()) {
       close(target, static_cast<uint16_t>(close_status::message_too_big));
@@ -63,15 +78,29 @@ bool frame_pump::feed(const uint8_t* data, std::size_t size, handler& target) {
       break;
     }
     skip_ = wire_length(read_frame_) - frame_bytes_;
+    ++frames;
     try {
       handle_frame(target);
     } catch (...) {
       next_frame();
+      count_buffered();
       throw;
     }
     next_frame();
+    count_buffered();
   }
-  return !closing_;
+  return static_cast<std::size_t>(p - data);
+}
+
+bool frame_pump::count_buffered() {
+  const std::size_t held = read_frame_.payload.size() + entire_read_frame_.payload.size();
+  if (held < counted_) {
+    budget_.give_back(counted_ - held);
+  } else if (held > counted_ && !budget_.take(held - counted_)) {
+    return false;
+  }
+  counted_ = held;
+  return true;
 }
 
 bool frame_pump::exceeds_limit() const {
@@ -156,9 +185,16 @@ void frame_pump::deliver(dataframe& message, handler& target) {
   target.on_message(message);
 }
 
-void frame_pump::close(handler& target, std::optional<uint16_t> status) {
+void frame_pump::close(handler& target, std::optional<uint16_t> status, std::string_view reason) {
+  abandon();
+  target.on_close(status, reason);
+}
+
+void frame_pump::abandon() {
   closing_ = true;
-  target.on_close(status);
+  reset_message(read_frame_);
+  reset_message(entire_read_frame_);
+  count_buffered();
 }
 
 }  // namespace websocket::applications::vtpadserver

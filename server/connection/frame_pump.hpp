@@ -5,15 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "connection/input_budget.hpp"
 #include "protocol/dataframe.hpp"
+#include "wire/close_payload.hpp"
 
 namespace websocket::applications::vtpadserver {
-
-// Close status codes of RFC 6455, section 7.4.1.
-enum class close_status : uint16_t { protocol_error = 1002, policy_violation = 1008, message_too_big = 1009 };
 
 class frame_pump {
  public:
@@ -31,12 +32,34 @@ class frame_pump {
     // The connection is to end with a close frame carrying `status` (none: an empty close
     // frame). A peer's close is answered with its own code when that code may be sent, and
     // with 1002 when it may not (RFC 6455, section 7.4). Nothing more is read after this call.
-    virtual void on_close(std::optional<uint16_t> status) = 0;
+    virtual void on_close(std::optional<uint16_t> status, std::string_view reason) = 0;
   };
+
+  // The bytes of incomplete messages count against `budget`; one that does not fit closes
+  // the connection with 1009.
+  explicit frame_pump(input_budget& budget = input_budget::process()) : budget_(budget) {}
+  ~frame_pump();
+  frame_pump(const frame_pump&) = delete;
+  frame_pump& operator=(const frame_pump&) = delete;
 
   // Consumes the bytes; a frame may be split over any number of calls.
   // False once the connection is closing: later bytes are ignored.
   bool feed(const uint8_t* data, std::size_t size, handler& target);
+  // Consumes bytes until `max_frames` complete frames have been handled, so that one
+  // connection's burst leaves the others their turn. Returns the bytes consumed: all of them
+  // unless the frames ran out first (or the connection is closing).
+  std::size_t feed_some(const uint8_t* data, std::size_t size, handler& target,
+                        std::size_t max_frames = std::numeric_limits<std::size_t>::max());
+
+  bool closing() const { return closing_; }
+  // Reads end here: what an incomplete message holds goes back, later bytes are ignored.
+  void abandon();
+  // True while a message has begun and is not complete yet.
+  bool in_message() const { return frame_bytes_ > 0 || skip_ > 0 || message_ != fragmented::none; }
+  // Counts the messages begun so far: tells one incomplete message from the next.
+  uint64_t messages_begun() const { return messages_begun_; }
+  // Bytes of incomplete messages that this pump holds, as counted in its budget.
+  std::size_t buffered_bytes() const { return counted_; }
 
  private:
   enum class fragmented { none, text, binary };
@@ -46,9 +69,11 @@ class frame_pump {
   void handle_continuation(handler& target);
   void handle_control(handler& target);
   void deliver(dataframe& message, handler& target);
-  void close(handler& target, std::optional<uint16_t> status);
+  void close(handler& target, std::optional<uint16_t> status, std::string_view reason = {});
   bool exceeds_limit() const;
   void next_frame();
+  // Brings the budget in line with the payloads held; false when their growth does not fit.
+  bool count_buffered();
 
   // Both grow with the messages and give their memory back after a large one.
   dataframe read_frame_;
@@ -58,6 +83,9 @@ class frame_pump {
   uint64_t skip_ = 0;         // masking key of an empty frame, not read by the parser
   fragmented message_ = fragmented::none;
   bool closing_ = false;
+  uint64_t messages_begun_ = 0;
+  input_budget& budget_;
+  std::size_t counted_ = 0;
 };
 
 }  // namespace websocket::applications::vtpadserver

@@ -17,6 +17,7 @@
 #include <boost/thread/lock_guard.hpp>
 
 #include "connection/write_budget.hpp"
+#include "wire/close_payload.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/utf.hpp"
 #include "wire/frame_header.hpp"
@@ -27,24 +28,9 @@ namespace websocket::applications::vtpadserver {
 
 namespace {
 
-// Write buffers above this go back to the system once written.
-constexpr std::size_t kept_write_buffer = 64u << 10;
 // How long a connection that has sent its close frame waits for the peer to hang up.
 constexpr std::chrono::seconds close_linger{2};
-// Sent with a policy violation when the client does not take its frames.
-constexpr std::string_view too_far_behind_reason = "client does not read its messages";
-
-// A close frame's payload: the status code in network byte order, then the reason; none
-// without a code.
-std::vector<uint8_t> close_payload(std::optional<uint16_t> status, std::string_view reason = {}) {
-  std::vector<uint8_t> payload;
-  if (!status) return payload;
-  payload.resize(2 + reason.size());
-  payload[0] = static_cast<uint8_t>(*status >> 8);
-  payload[1] = static_cast<uint8_t>(*status);
-  std::copy(reason.begin(), reason.end(), payload.begin() + 2);
-  return payload;
-}
+constexpr std::string_view message_too_slow_reason = "message not completed in time";
 
 tstring describe(const boost::system::error_code& error) {
   return L"error message: " + utilities::from_utf8(error.message()) + L", error value: " +
@@ -57,9 +43,15 @@ bool is_end_of_stream(const boost::system::error_code& error) {
          error == boost::asio::error::connection_reset || error == boost::asio::error::operation_aborted;
 }
 
-void release_if_large(std::vector<uint8_t>& buffer) {
-  buffer.clear();
-  if (buffer.capacity() > kept_write_buffer) std::vector<uint8_t>().swap(buffer);
+// Drops the first `bytes` of a buffer list, as a partial write has sent them.
+void drop_front(std::vector<boost::asio::const_buffer>& buffers, std::size_t bytes) {
+  auto first = buffers.begin();
+  while (first != buffers.end() && bytes >= first->size()) {
+    bytes -= first->size();
+    ++first;
+  }
+  buffers.erase(buffers.begin(), first);
+  if (!buffers.empty()) buffers.front() += bytes;
 }
 
 }  // namespace
@@ -75,14 +67,11 @@ server_session::server_session(boost::asio::ssl::context& context, opened_device
       use_tls_(use_tls),
       read_buffer_(smallest_read),
       connections_(connections),
-      deadline_(io_context) {}
+      deadline_(io_context),
+      message_deadline_(io_context) {}
 
 server_session::~server_session() {
-  {
-    boost::lock_guard<boost::mutex> lock(mutex_);
-    writable_ = false;
-    give_back_locked(queued_);
-  }
+  if (queue_) queue_->shut();
   // The pad goes before the sockets and buffers that its events write through.
   try {
     destroy_pads(-1);
@@ -101,6 +90,18 @@ boost::shared_ptr<server_session> server_session::self() {
 }
 
 void server_session::start() {
+  // The budget may make this queue give way on any thread that writes to another client.
+  queue_.emplace(write_budget::process(), write_queue::default_limit,
+                 [weak = weak_from_this()](bool start_writer) {
+                   auto alive = boost::static_pointer_cast<server_session>(weak.lock());
+                   if (!alive) return;
+                   boost::asio::post(alive->strand_, [alive] {
+                     alive->handle_queue_overflow(
+                         L"WARNING: the server's write budget is used up and this client holds the most unread "
+                         L"output: closing with 1008");
+                   });
+                   if (start_writer) alive->post_write();
+                 });
   // Responses and pen events are small and should leave at once.
   boost::system::error_code ignored;
   accept_socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
@@ -131,6 +132,7 @@ void server_session::handle_handshake(const boost::system::error_code& error) {
 }
 
 void server_session::start_read() {
+  shrink_read_buffer_when_idle();
   with_stream([this](auto& stream) {
     stream.async_read_some(
         boost::asio::buffer(read_buffer_),
@@ -152,18 +154,68 @@ void server_session::handle_read(const boost::system::error_code& error, std::si
   if (connection_state_ == 1) {
     handle_upgrade_bytes(bytes_transferred);
   } else if (connection_state_ == 4) {
-    // Bytes after a close are read and dropped, so a peer that goes away is noticed. Once the
-    // close frame is queued no request is carried out: its reply could not be sent.
-    if (!closing()) pump_.feed(read_buffer_.data(), bytes_transferred, *this);
-    adapt_read_buffer(bytes_transferred);
-    if (!closed_) start_read();
+    input_begin_ = 0;
+    input_end_ = bytes_transferred;
+    pump_input();
   }
 }
 
-bool server_session::closing() {
-  boost::lock_guard<boost::mutex> lock(mutex_);
-  return close_after_write_;
+void server_session::pump_input() {
+  if (closed_) return;
+  // Bytes after a close are read and dropped, so a peer that goes away is noticed. Once the
+  // close frame is queued no request is carried out: its reply could not be sent.
+  if (!closing()) {
+    const std::size_t turn = std::min(input_end_ - input_begin_, bytes_per_turn);
+    input_begin_ += pump_.feed_some(read_buffer_.data() + input_begin_, turn, *this, frames_per_turn);
+    if (closed_) return;
+    if (input_begin_ != input_end_ && !pump_.closing()) {
+      // More frames wait in this read: the other connections' handlers go first.
+      boost::asio::post(strand_, [self = self()] { self->pump_input(); });
+      return;
+    }
+    watch_message_time();
+  }
+  adapt_read_buffer(input_end_);
+  start_read();
 }
+
+void server_session::watch_message_time() {
+  if (!pump_.in_message()) {
+    if (timed_message_) {
+      timed_message_.reset();
+      boost::system::error_code ignored;
+      message_deadline_.cancel(ignored);
+    }
+    return;
+  }
+  const uint64_t message = pump_.messages_begun();
+  if (timed_message_ == message) return;
+  timed_message_ = message;
+  message_deadline_.expires_after(message_time_limit);
+  message_deadline_.async_wait(
+      boost::asio::bind_executor(strand_, [self = self(), message](const boost::system::error_code& error) {
+        self->handle_message_time(error, message);
+      }));
+}
+
+void server_session::handle_message_time(const boost::system::error_code& error, uint64_t message) {
+  if (error == boost::asio::error::operation_aborted || closed_ || timed_message_ != message) return;
+  // A wait that ended just as the time was set anew for this message does not count.
+  if (message_deadline_.expiry() > std::chrono::steady_clock::now()) return;
+  timed_message_.reset();
+  if (!pump_.in_message() || pump_.messages_begun() != message || closing()) return;
+  boost::system::error_code ignored;
+  if (accept_socket().available(ignored) > 0) {
+    // The rest has arrived and the server is behind with reading it: not the client's fault.
+    watch_message_time();
+    return;
+  }
+  utilities::trace(L"WARNING: a message was not completed in time: closing with 1008" + trace_label_);
+  pump_.abandon();
+  on_close(static_cast<uint16_t>(close_status::policy_violation), message_too_slow_reason);
+}
+
+bool server_session::closing() { return queue_->closing(); }
 
 void server_session::adapt_read_buffer(std::size_t bytes_read) {
   const std::size_t size = read_buffer_.size();
@@ -171,6 +223,13 @@ void server_session::adapt_read_buffer(std::size_t bytes_read) {
     read_buffer(size * 2).swap(read_buffer_);
   else if (size > smallest_read && bytes_read < size / 4)
     read_buffer(smallest_read).swap(read_buffer_);
+}
+
+void server_session::shrink_read_buffer_when_idle() {
+  if (read_buffer_.size() <= smallest_read) return;
+  boost::system::error_code error;
+  const std::size_t waiting = accept_socket().available(error);
+  if (!error && waiting == 0) read_buffer(smallest_read).swap(read_buffer_);
 }
 
 void server_session::handle_upgrade_bytes(std::size_t bytes_transferred) {
@@ -237,80 +296,36 @@ void server_session::send_read_frame_to_pad(const dataframe& frame) {
 }
 
 void server_session::on_ping(const std::vector<uint8_t>& payload) {
-  boost::system::error_code ignored;
-  if (queue_frame(1, dataframe::pong, payload.data(), payload.size(), ignored)) post_write();
+  after_push(queue_->push(1, dataframe::pong, payload.data(), payload.size()));
 }
 
-void server_session::on_close(std::optional<uint16_t> status) {
-  const std::vector<uint8_t> payload = close_payload(status);
-  boost::system::error_code ignored;
-  const bool start = queue_frame(1, dataframe::connection_close, payload.data(), payload.size(), ignored);
-  {
-    // The close frame is the last one the client gets; the connection ends once it is out.
-    boost::lock_guard<boost::mutex> lock(mutex_);
-    writable_ = false;
-    close_after_write_ = true;
-  }
-  if (start) post_write();
+void server_session::on_close(std::optional<uint16_t> status, std::string_view reason) {
+  // The close frame is the last one the client gets; the connection ends once it is out.
+  after_push(queue_->push_close(close_payload(status, reason)));
 }
 
 void server_session::to_client(const dataframe& frame, boost::system::error_code& error) {
-  error.clear();
-  if (queue_frame(frame.fin, frame.type, frame.payload.data(), frame.payload.size(), error)) post_write();
+  const write_queue::push_result pushed = queue_->push(frame.fin, frame.type, frame.payload.data(), frame.payload.size());
+  error = pushed.error;
+  after_push(pushed);
 }
 
-bool server_session::queue_frame(uint8_t fin, int32_t type, const uint8_t* payload, std::size_t size,
-                                 boost::system::error_code& error) {
-  const frame_header_bytes header = encode_frame_header(fin, type, size);
-  const std::size_t bytes = header.size + size;
-  bool overflow = false;
-  bool start = false;
-  {
-    boost::lock_guard<boost::mutex> lock(mutex_);
-    if (!writable_) {
-      error = boost::asio::error::eof;
-      return false;
-    }
-    if (queued_ + bytes <= max_pending_write_size && write_budget::take(bytes)) {
-      append_locked(header, payload, size);
-    } else {
-      // Dropping this frame and going on would hand the client a stream with a hole in it.
-      // What is queued still goes out, then a close frame that tells why.
-      error = boost::asio::error::no_buffer_space;
-      overflow = true;
-      const std::vector<uint8_t> reason =
-          close_payload(static_cast<uint16_t>(close_status::policy_violation), too_far_behind_reason);
-      const frame_header_bytes close_header = encode_frame_header(1, dataframe::connection_close, reason.size());
-      write_budget::take_anyway(close_header.size + reason.size());
-      append_locked(close_header, reason.data(), reason.size());
-      writable_ = false;
-      close_after_write_ = true;
-    }
-    if (!write_in_progress_) start = write_in_progress_ = true;
-  }
-  if (overflow) {
+void server_session::after_push(const write_queue::push_result& pushed) {
+  if (pushed.overflowed) {
     auto alive = boost::static_pointer_cast<server_session>(weak_from_this().lock());
-    if (alive) boost::asio::post(strand_, [self = std::move(alive)] { self->handle_queue_overflow(); });
+    if (alive)
+      boost::asio::post(strand_, [self = std::move(alive)] {
+        self->handle_queue_overflow(
+            L"WARNING: the client does not read its messages: closing with 1008 once what is queued is out");
+      });
   }
-  return start;
+  if (pushed.start_writer) post_write();
 }
 
-void server_session::append_locked(const frame_header_bytes& header, const uint8_t* payload, std::size_t size) {
-  queued_ += header.size + size;
-  pending_.insert(pending_.end(), header.bytes.begin(), header.bytes.begin() + static_cast<std::ptrdiff_t>(header.size));
-  pending_.insert(pending_.end(), payload, payload + size);
-}
-
-void server_session::handle_queue_overflow() {
+void server_session::handle_queue_overflow(const wchar_t* why) {
   if (closed_) return;
-  utilities::trace(L"WARNING: the client does not read its messages: closing with 1008 once what is queued is out" +
-                   trace_label_);
+  utilities::trace(why + trace_label_);
   close_after(slow_reader_time_limit);
-}
-
-void server_session::give_back_locked(std::size_t bytes) {
-  queued_ -= bytes;
-  write_budget::give_back(bytes);
 }
 
 void server_session::post_write() {
@@ -325,21 +340,12 @@ void server_session::post_write() {
 
 void server_session::write_pending() {
   for (;;) {
-    bool close_now = false;
-    {
-      boost::lock_guard<boost::mutex> lock(mutex_);
-      if (pending_.empty() || closed_) {
-        write_in_progress_ = false;
-        close_now = close_after_write_;
-      } else {
-        in_flight_.swap(pending_);
-        in_flight_queued_ = in_flight_.size();
-      }
+    switch (queue_->take_batch(in_flight_)) {
+      case write_queue::next::idle: return;
+      case write_queue::next::close: linger_then_close(); return;
+      case write_queue::next::write: break;
     }
-    if (in_flight_.empty()) {
-      if (close_now) linger_then_close();
-      return;
-    }
+    for (const auto& chunk : in_flight_) in_flight_buffers_.emplace_back(chunk.data(), chunk.size());
     boost::system::error_code error;
     switch (write_at_once(error)) {
       case immediate_write::sent: finish_in_flight(); continue;
@@ -348,7 +354,7 @@ void server_session::write_pending() {
     }
     with_stream([this](auto& stream) {
       boost::asio::async_write(
-          stream, boost::asio::buffer(in_flight_),
+          stream, in_flight_buffers_,
           boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t) {
             self->handle_frame_write(error);
           }));
@@ -361,32 +367,25 @@ server_session::immediate_write server_session::write_at_once(boost::system::err
   // A reply nearly always fits into the socket's buffer: sent here, it needs no trip through
   // the scheduler to learn that it went. What does not fit goes the asynchronous way.
   if (*use_tls_) return immediate_write::left_over;
-  const std::size_t sent = plain_socket_.write_some(boost::asio::buffer(in_flight_), error);
+  const std::size_t sent = plain_socket_.write_some(in_flight_buffers_, error);
   if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
     error.clear();
     return immediate_write::left_over;
   }
   if (error) return immediate_write::failed;
-  if (sent == in_flight_.size()) return immediate_write::sent;
-  in_flight_.erase(in_flight_.begin(), in_flight_.begin() + static_cast<std::ptrdiff_t>(sent));
-  return immediate_write::left_over;
+  drop_front(in_flight_buffers_, sent);
+  return in_flight_buffers_.empty() ? immediate_write::sent : immediate_write::left_over;
 }
 
 void server_session::finish_in_flight() {
-  release_if_large(in_flight_);
-  boost::lock_guard<boost::mutex> lock(mutex_);
-  give_back_locked(in_flight_queued_);
-  in_flight_queued_ = 0;
+  in_flight_buffers_.clear();
+  queue_->written(in_flight_);
 }
 
 void server_session::handle_frame_write(const boost::system::error_code& error) {
   finish_in_flight();
   if (error) {
-    {
-      boost::lock_guard<boost::mutex> lock(mutex_);
-      writable_ = false;
-      write_in_progress_ = false;
-    }
+    queue_->shut();
     if (!is_end_of_stream(error))
       utilities::trace(L"WARNING: Asynchron writing error, " + describe(error) + trace_label_);
     defer_close();
@@ -425,12 +424,8 @@ void server_session::close_on_error(const wchar_t* what, const boost::system::er
 void server_session::close() {
   if (closed_) return;
   closed_ = true;
-  {
-    boost::lock_guard<boost::mutex> lock(mutex_);
-    writable_ = false;
-    give_back_locked(pending_.size());
-    std::vector<uint8_t>().swap(pending_);
-  }
+  if (queue_) queue_->shut();
+  pump_.abandon();
   // Another client may open the pad at once, not only when the last handler lets go.
   destroy_pads(-1);
   if (connections_ != nullptr) {
@@ -440,6 +435,7 @@ void server_session::close() {
   }
   boost::system::error_code ignored;
   deadline_.cancel(ignored);
+  message_deadline_.cancel(ignored);
   if (tls_stream_) tls_stream_->lowest_layer().close(ignored);
   plain_socket_.close(ignored);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -20,6 +21,7 @@
 
 #include "connection/frame_pump.hpp"
 #include "connection/page_allocator.hpp"
+#include "connection/write_queue.hpp"
 #include "protocol/server_interface.hpp"
 #include "session/session.hpp"
 #include "wire/frame_header.hpp"
@@ -42,11 +44,15 @@ class server_session : public session, public server_interface, private frame_pu
   static constexpr std::size_t max_upgrade_request_size = 64u << 10;
   // A connection that has not completed its TLS handshake and upgrade by then is closed.
   static constexpr std::chrono::seconds upgrade_time_limit{10};
-  // Frames waiting for a slow client beyond this (or beyond the process's write budget)
-  // close the connection with 1008, since a frame may not be lost while it lives on.
-  static constexpr std::size_t max_pending_write_size = 64u << 20;
-  // How long such a client has to take what was queued before it, and the close frame.
+  // How long a client that does not read its messages has to take what was queued before
+  // the close frame, and the close frame.
   static constexpr std::chrono::seconds slow_reader_time_limit{10};
+  // A message whose first byte has arrived must be complete by then: a page on the same
+  // machine sends the largest one in milliseconds.
+  static constexpr std::chrono::seconds message_time_limit{10};
+  // Frames, and bytes, of one read handled before the other connections get their turn.
+  static constexpr std::size_t frames_per_turn = 4;
+  static constexpr std::size_t bytes_per_turn = 64u << 10;
 
   server_session(boost::asio::ssl::context& context, opened_device_slot* session_with_opened_device,
                  boost::asio::io_context& io_context, const bool* use_tls, connection_list* connections,
@@ -62,7 +68,8 @@ class server_session : public session, public server_interface, private frame_pu
   void close();
 
   // Queues one frame for the client; never waits for the network. Safe on any thread.
-  // An error when the connection is closing (end of file) or the client is too far behind.
+  // An error when the connection is closing (end of file) or the client is too far behind
+  // (no buffer space).
   void to_client(const dataframe& frame, boost::system::error_code& error) override;
 
  private:
@@ -73,18 +80,20 @@ class server_session : public session, public server_interface, private frame_pu
   void write_reply();
   void handle_write(const boost::system::error_code& error);
 
+  // Hands the bytes of the last read to the pump, a few frames per turn.
+  void pump_input();
+  // A message that has begun must end within the time limit.
+  void watch_message_time();
+  void handle_message_time(const boost::system::error_code& error, uint64_t message);
+
   // frame_pump::handler
   void on_message(const dataframe& message) override;
   void on_ping(const std::vector<uint8_t>& payload) override;
-  void on_close(std::optional<uint16_t> status) override;
+  void on_close(std::optional<uint16_t> status, std::string_view reason) override;
   void send_read_frame_to_pad(const dataframe& frame);
 
-  // The write queue: frames wait in pending_ and go out together from in_flight_.
-  bool queue_frame(uint8_t fin, int32_t type, const uint8_t* payload, std::size_t size,
-                   boost::system::error_code& error);
-  // Adds one frame to pending_ and counts it as queued; the caller holds mutex_ and has taken
-  // its bytes from the write budget.
-  void append_locked(const frame_header_bytes& header, const uint8_t* payload, std::size_t size);
+  // The writer: takes batches from the queue and sends them, one at a time, on the strand.
+  void after_push(const write_queue::push_result& pushed);
   void post_write();
   void write_pending();
   // Sends what is in flight on the plain socket without waiting; what is left over (all of
@@ -92,21 +101,21 @@ class server_session : public session, public server_interface, private frame_pu
   enum class immediate_write { sent, left_over, failed };
   immediate_write write_at_once(boost::system::error_code& error);
   void handle_frame_write(const boost::system::error_code& error);
-  // What was in flight has been written (or has failed): its buffer and budget go back.
+  // What was in flight has been written (or has failed): its buffers and budget go back.
   void finish_in_flight();
 
   // After the close frame: the peer gets a moment to read it and end the connection itself.
   void linger_then_close();
-  // The queue is full: its frames and a close frame still go out, but only for a while.
-  void handle_queue_overflow();
+  // The close frame with 1008 is queued: it and what is before it still go out, but only for a while.
+  void handle_queue_overflow(const wchar_t* why);
   // Closes the connection once `delay` has passed, unless the deadline is set anew or cancelled.
   void close_after(std::chrono::steady_clock::duration delay);
   void defer_close();
   void adapt_read_buffer(std::size_t bytes_read);
+  // Before a read: a large buffer goes back while no bytes wait, so idle connections stay small.
+  void shrink_read_buffer_when_idle();
   // True once the close frame is queued, by either side.
   bool closing();
-  // Bytes that have left the queue go back to the budgets. Under mutex_.
-  void give_back_locked(std::size_t bytes);
   void close_on_error(const wchar_t* what, const boost::system::error_code& error);
   boost::shared_ptr<server_session> self();
 
@@ -136,16 +145,18 @@ class server_session : public session, public server_interface, private frame_pu
   boost::asio::steady_timer deadline_;
   bool closed_ = false;
 
-  // Guarded by the session's mutex_: any thread may queue a frame.
-  std::vector<uint8_t> pending_;
-  bool writable_ = true;
-  bool write_in_progress_ = false;
-  bool close_after_write_ = false;
-  // Bytes of pending_ and in_flight_ counted in this connection's and the process's budgets.
-  std::size_t queued_ = 0;
+  // The bytes of the last read that the pump has not taken yet.
+  std::size_t input_begin_ = 0;
+  std::size_t input_end_ = 0;
+  // The time limit of the message that has begun: which message it watches, if any.
+  boost::asio::steady_timer message_deadline_;
+  std::optional<uint64_t> timed_message_;
+
+  // Made at start, when the connection can be reached through its owners. Any thread pushes.
+  std::optional<write_queue> queue_;
   // Only touched on the strand.
-  std::vector<uint8_t> in_flight_;
-  std::size_t in_flight_queued_ = 0;
+  write_queue::batch in_flight_;
+  std::vector<boost::asio::const_buffer> in_flight_buffers_;
 };
 
 }  // namespace websocket::applications::vtpadserver

@@ -11,6 +11,7 @@
 #include <boost/make_shared.hpp>
 
 #include "connection/page_allocator.hpp"
+#include "listener/descriptor_limit.hpp"
 #include "listener/tls_setup.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/utf.hpp"
@@ -38,7 +39,7 @@ server::server(boost::asio::io_context& io_context, const boost::asio::ip::tcp::
       acceptor_(io_context),
       accept_retry_(io_context),
       memory_check_(io_context),
-      max_connections_(max_connections_from_environment()) {
+      max_connections_(connections_that_fit(max_connections_from_environment())) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
   acceptor_.bind(endpoint);

@@ -21,7 +21,8 @@ namespace websocket::applications::vtpadserver {
 class server : private boost::noncopyable {
  public:
   // Connections open at the same time; one more is closed as soon as it is accepted. The
-  // environment variable VTPAD_MAX_CONNECTIONS sets another number.
+  // environment variable VTPAD_MAX_CONNECTIONS sets another number; fewer are kept when the
+  // descriptors the process may open would not suffice.
   static constexpr std::size_t default_max_connections = 2000;
   // After an accept fails (descriptors or memory used up, for example) the listener waits
   // this long before it accepts again, rather than failing again at once.

@@ -85,7 +85,6 @@ void run_servers(const worker_settings& settings) {
   bool first_run = true;
   unsigned exceptions_counter = 0;
   std::chrono::milliseconds retry_delay = first_retry_delay;
-  tstring listening_address = settings.listen.address;
   for (;;) {
     if (first_run) {
       console_write(console_stream::output, L"Server address: " + settings.listen.address);
@@ -97,7 +96,6 @@ void run_servers(const worker_settings& settings) {
       const published_io_context published(state, io_context);
       if (!published) return;
       const auto endpoint = resolve(io_context, settings.listen);
-      listening_address = utilities::ansi_to_wide(endpoint.address().to_string());
       server listener(io_context, endpoint);
       console_write(console_stream::output, L"Server has been started.");
       if (first_run) console_write(console_stream::output, L"Press Ctrl+C (Ctrl+Break) to exit.", 2);
@@ -109,7 +107,7 @@ void run_servers(const worker_settings& settings) {
       const std::string what = e.what();
       console_write(console_stream::error, L"EXCEPTION: in independent_main(),  what: " + utilities::ansi_to_wide(what), 2);
       if (what == bad_decrypt) {
-        show_wrong_pass_phrase_box(settings.key_path, settings.certificate_path, listening_address);
+        show_wrong_pass_phrase_box(settings.key_path, settings.certificate_path);
         return;
       }
       if (first_run) {

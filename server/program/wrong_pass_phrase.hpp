@@ -5,7 +5,7 @@
 
 namespace websocket::applications::vtpadserver {
 
-// `address`: the address the server listens on.
-void show_wrong_pass_phrase_box(const tstring& key_path, const tstring& certificate_path, const tstring& address);
+// The box names the certificate's own host, 127.0.0.1, whatever address the server listens on.
+void show_wrong_pass_phrase_box(const tstring& key_path, const tstring& certificate_path);
 
 }  // namespace websocket::applications::vtpadserver

@@ -1,5 +1,6 @@
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ struct recorder : vt::frame_pump::handler {
   std::vector<std::string> messages;
   std::vector<std::string> pings;
   std::vector<std::optional<uint16_t>> closes;
+  std::vector<std::string> reasons;
   std::optional<std::string> throw_on;
 
   void on_message(const vt::dataframe& message) override {
@@ -45,7 +47,10 @@ struct recorder : vt::frame_pump::handler {
     if (messages.back() == throw_on) throw std::runtime_error("rejected");
   }
   void on_ping(const bytes& payload) override { pings.emplace_back(payload.begin(), payload.end()); }
-  void on_close(std::optional<uint16_t> status) override { closes.push_back(status); }
+  void on_close(std::optional<uint16_t> status, std::string_view reason) override {
+    closes.push_back(status);
+    reasons.emplace_back(reason);
+  }
 };
 
 struct ServerPump : ::testing::Test {
@@ -182,4 +187,50 @@ TEST_F(ServerPump, KeepsGoingAfterTheHandlerThrows) {
   EXPECT_THROW(feed(first), std::runtime_error);
   feed(client_frame(0x81, "good"));
   EXPECT_EQ(sink.messages, (strings{"bad", "good"}));
+}
+
+TEST_F(ServerPump, TakesABoundedNumberOfFramesPerCall) {
+  const bytes wire = client_frame(0x81, "1") + client_frame(0x89, "p") + client_frame(0x81, "2") +
+                     client_frame(0x81, "3") + client_frame(0x81, std::string(200, '4'));
+  std::size_t taken = pump.feed_some(wire.data(), wire.size(), sink, 2);
+  EXPECT_EQ(sink.messages, strings{"1"});
+  EXPECT_EQ(sink.pings, strings{"p"});
+  taken += pump.feed_some(wire.data() + taken, wire.size() - taken, sink, 2);
+  EXPECT_EQ(sink.messages, (strings{"1", "2", "3"}));
+  // The last frame arrives in two pieces: the first piece is all taken, and nothing is handled.
+  const std::size_t half = (wire.size() - taken) / 2;
+  EXPECT_EQ(pump.feed_some(wire.data() + taken, half, sink, 2), half);
+  EXPECT_TRUE(pump.in_message());
+  taken += half;
+  EXPECT_EQ(pump.feed_some(wire.data() + taken, wire.size() - taken, sink, 2), wire.size() - taken);
+  EXPECT_EQ(sink.messages.back(), std::string(200, '4'));
+  EXPECT_FALSE(pump.in_message());
+}
+
+TEST_F(ServerPump, IncompleteMessagesOfAllPumpsShareOneBound) {
+  vt::input_budget budget(1000);
+  vt::frame_pump first(budget), second(budget);
+  recorder first_sink, second_sink;
+  const bytes message = client_frame(0x01, std::string(300, 'a')) + client_frame(0x80, std::string(300, 'b'));
+  const std::size_t most = message.size() - 10;
+  first.feed(message.data(), most, first_sink);
+  EXPECT_EQ(budget.in_use(), 600u - 10);
+  EXPECT_EQ(first.buffered_bytes(), 600u - 10);
+  // The second's message would pass the bound: it closes its own connection, the first goes on.
+  EXPECT_FALSE(second.feed(message.data(), most, second_sink));
+  EXPECT_EQ(second_sink.closes, (std::vector<std::optional<uint16_t>>{1009}));
+  EXPECT_EQ(second_sink.reasons, strings{"no room for the message while others are incomplete"});
+  EXPECT_EQ(budget.in_use(), 600u - 10) << "the refused message gave back what it held";
+  first.feed(message.data() + most, message.size() - most, first_sink);
+  EXPECT_EQ(first_sink.messages, strings{std::string(300, 'a') + std::string(300, 'b')});
+  EXPECT_EQ(budget.in_use(), 0u);
+  // A pump that goes with a message half received gives its bytes back too.
+  {
+    vt::frame_pump third(budget);
+    recorder third_sink;
+    third.feed(message.data(), most, third_sink);
+    EXPECT_GT(budget.in_use(), 0u);
+    EXPECT_TRUE(third.in_message());
+  }
+  EXPECT_EQ(budget.in_use(), 0u);
 }
