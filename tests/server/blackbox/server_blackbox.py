@@ -88,7 +88,8 @@ class Server:
                         PROGRAMDATA=os.path.join(home, "ProgramData"), WINDIR=os.path.join(home, "Windows"),
                         VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
         self.env.update(env or {})
-        # Resource limits of the server alone, as (resource, soft limit) pairs.
+        # Resource limits of the server alone, as (resource, soft limit) pairs, or (resource, soft
+        # limit, hard limit) where the program must not raise its soft limit past the test's.
         self.limits = limits or []
         self.process = None
 
@@ -96,8 +97,8 @@ class Server:
         self.out = open(os.path.join(self.root, "stdout"), "w+")
         self.err = open(os.path.join(self.root, "stderr"), "w+")
         def set_limits():
-            for which, soft in self.limits:
-                resource.setrlimit(which, (soft, resource.getrlimit(which)[1]))
+            for which, soft, *hard in self.limits:
+                resource.setrlimit(which, (soft, hard[0] if hard else resource.getrlimit(which)[1]))
         self.process = subprocess.Popen(self.command(), env=self.env, stdout=self.out, stderr=self.err,
                                         preexec_fn=set_limits)
         if wait:
@@ -535,7 +536,8 @@ class Capacity(unittest.TestCase):
         upgraded.close()
 
     def test_used_up_descriptors_neither_spin_nor_stop_the_server(self):
-        server = self.serve(limits=[(resource.RLIMIT_NOFILE, 64)])
+        # The hard limit too: the program raises its soft limit at start.
+        server = self.serve(limits=[(resource.RLIMIT_NOFILE, 64, 64)])
         if server.sanitized():
             self.skipTest("the sanitizers' own checks need descriptors and misreport without them")
         clients = [socket.create_connection(("127.0.0.1", server.port), timeout=10) for _ in range(80)]
