@@ -24,7 +24,8 @@ void ClearBits(BYTE* pRow, int64_t x0, int64_t x1) {
 
 void CCircleStamp::Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept {
   if (Covers(cx, cy, dDiameter)) {
-    m_bHeldBack = false;  // hidden under this one
+    m_bHeldBack = false;  // hidden under this one, as is the circle waiting to be drawn
+    m_bLastPending = false;
     m_bSurfacePending = true;
     m_painted = Painted::surface;
     m_lastRgb = rgb;
@@ -36,16 +37,20 @@ void CCircleStamp::Fill(double cx, double cy, double dDiameter, uint32_t rgb) no
     m_bHeldBack = true;
     return;
   }
-  Finish();
+  DrawHeldBackAndSurface();
   Draw(circle, rgb);
 }
 
+// Every circle is opaque where it covers a pixel whole, so what the next one covers whole is
+// painted over whatever the colours: the waiting circle leaves it out. A stroke of wide circles
+// in changing shades then costs what shows of each, not the area of each.
 void CCircleStamp::Draw(const imaging::painted_circle& circle, uint32_t rgb) noexcept {
   if (m_painted == Painted::surface && rgb == m_lastRgb) return;  // every pixel has this colour already
-  FillCircle(circle, rgb, m_painted == Painted::circle && rgb == m_lastRgb ? &m_lastCircle : nullptr);
+  if (m_bLastPending) FillCircle(m_lastCircle, m_lastRgb, &circle);
   m_painted = Painted::circle;
   m_lastCircle = circle;
   m_lastRgb = rgb;
+  m_bLastPending = true;
 }
 
 // Wide circles of one colour drawn a pixel apart overlap almost wholly. Between two drawn ones at
@@ -61,7 +66,7 @@ bool CCircleStamp::CloseToLastCircle(const imaging::painted_circle& circle, uint
   return dx * dx + dy * dy <= 2 * r;
 }
 
-void CCircleStamp::Finish() noexcept {
+void CCircleStamp::DrawHeldBackAndSurface() noexcept {
   if (m_bHeldBack) {
     m_bHeldBack = false;
     Draw(m_heldBack, m_lastRgb);
@@ -69,6 +74,13 @@ void CCircleStamp::Finish() noexcept {
   if (!m_bSurfacePending) return;
   m_bSurfacePending = false;
   FillSurface(m_lastRgb);
+}
+
+void CCircleStamp::Finish() noexcept {
+  DrawHeldBackAndSurface();
+  if (!m_bLastPending) return;
+  m_bLastPending = false;
+  FillCircle(m_lastCircle, m_lastRgb, nullptr);
 }
 
 // Every pixel centre, anti-aliased or not, lies within r - 0.5 of the centre; one pixel more keeps
@@ -81,8 +93,8 @@ bool CCircleStamp::Covers(double cx, double cy, double dDiameter) const noexcept
 }
 
 void CBitmapStamp::FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
-                              const imaging::painted_circle* pPainted) noexcept {
-  imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pPainted);
+                              const imaging::painted_circle* pNext) noexcept {
+  imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pNext);
 }
 
 void CBitmapStamp::FillSurface(uint32_t rgb) noexcept {
@@ -90,7 +102,7 @@ void CBitmapStamp::FillSurface(uint32_t rgb) noexcept {
 }
 
 void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t,
-                                 const imaging::painted_circle* pPainted) noexcept {
+                                 const imaging::painted_circle* pNext) noexcept {
   BYTE* pPixels = m_canvas.GetPixels();
   if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
   const int64_t height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
@@ -99,7 +111,7 @@ void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t
       [&](int64_t y, int64_t x0, int64_t x1) {
         ClearBits(pPixels + (height - 1 - y) * stride, x0, x1);  // rows are stored bottom-up
       },
-      pPainted);
+      pNext);
 }
 
 void CCanvasInkStamp::FillSurface(uint32_t) noexcept {

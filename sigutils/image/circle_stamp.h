@@ -18,8 +18,9 @@ class CCircleStamp {
   // Fills the circle of the diameter around (cx, cy) with the opaque colour 0x00RRGGBB, over
   // everything filled before. The work is bounded by the surface, not by the circle: a circle
   // that covers the whole surface is one fill of it, made only once something is drawn over it
-  // (or at Finish); a circle of the colour of the one before leaves out what that one holds; and
-  // of wide circles of one colour close together only every few are drawn (see CloseToLastCircle).
+  // (or at Finish); a circle is drawn only once the next one is known, and leaves out what that
+  // one will paint over whole, whatever the colours; and of wide circles of one colour close
+  // together only every few are drawn (see CloseToLastCircle).
   void Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept;
   // Draws what Fill has held back. Call it once the last circle is filled.
   void Finish() noexcept;
@@ -27,19 +28,21 @@ class CCircleStamp {
   bool Covers(double cx, double cy, double dDiameter) const noexcept;
 
  protected:
-  // The circle, leaving out what the painted circle (if any) holds.
+  // The circle, leaving out what the next circle (if any) will paint over whole.
   virtual void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
-                          const imaging::painted_circle* pPainted) noexcept = 0;
+                          const imaging::painted_circle* pNext) noexcept = 0;
   virtual void FillSurface(uint32_t rgb) noexcept = 0;
 
  private:
   void Draw(const imaging::painted_circle& circle, uint32_t rgb) noexcept;
+  void DrawHeldBackAndSurface() noexcept;
   bool CloseToLastCircle(const imaging::painted_circle& circle, uint32_t rgb) const noexcept;
 
   enum class Painted { nothing, circle, surface };
   Painted m_painted = Painted::nothing;
-  imaging::painted_circle m_lastCircle;
+  imaging::painted_circle m_lastCircle;  // the latest circle taken to be drawn
   uint32_t m_lastRgb = 0;
+  bool m_bLastPending = false;  // the latest circle waits for the next one, which it may leave out
   bool m_bSurfacePending = false;
   imaging::painted_circle m_heldBack;  // the latest circle left out, drawn when a chain ends
   bool m_bHeldBack = false;
@@ -53,7 +56,7 @@ class CBitmapStamp final : public CCircleStamp {
 
  private:
   void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
-                  const imaging::painted_circle* pPainted) noexcept override;
+                  const imaging::painted_circle* pNext) noexcept override;
   void FillSurface(uint32_t rgb) noexcept override;
 
   HBITMAP m_hbm;
@@ -69,7 +72,7 @@ class CCanvasInkStamp final : public CCircleStamp {
 
  private:
   void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
-                  const imaging::painted_circle* pPainted) noexcept override;
+                  const imaging::painted_circle* pNext) noexcept override;
   void FillSurface(uint32_t rgb) noexcept override;
 
   CBitmapCanvas& m_canvas;

@@ -34,9 +34,9 @@ inline bool circle_touches(double cx, double cy, double r, int64_t width, int64_
 
 }  // namespace detail
 
-// A circle filled last on the same bitmap, in the colour of the next one, with nothing drawn
-// since: the pixels it holds wholly have that colour already, so the next circle may leave them
-// out. Big circles drawn a pixel apart then cost their rims, not their areas.
+// The circle to be filled next on the same bitmap, opaque: the pixels it holds wholly will be
+// painted over whatever is under them, so the circle before it may leave them out. Big circles
+// drawn a pixel apart then cost what shows of each, not their areas.
 struct painted_circle {
   double cx = 0, cy = 0, diameter = 0;
 };
@@ -66,7 +66,7 @@ inline row_span covered_row(double cx, double cy, double r, int64_t y, int64_t w
   return {std::max<int64_t>(0, ceil_to_int(cx - hi - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + hi - 0.5))};
 }
 
-// What a painted circle holds wholly in row y: nothing for a circle that was not drawn.
+// What the next circle holds wholly in row y (and so writes without reading): nothing without one.
 inline row_span held_row(const painted_circle* painted, bool antialias, int64_t y, int64_t width, int64_t height) {
   if (painted == nullptr) return {};
   const double r = painted->diameter / 2;
@@ -91,7 +91,7 @@ void outside_held(int64_t x0, int64_t x1, const row_span& held, PartFunction&& p
 
 // The rows of an aliased circle clipped to a width x height area: span(y, x0, x1) with
 // x0 <= x1 for the pixels whose centres lie inside, then once more for the pixel under the centre.
-// Pixels that the painted circle holds are left out.
+// Pixels that the next circle holds are left out.
 template <typename SpanFunction>
 void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, int64_t height, SpanFunction&& span,
                           const painted_circle* painted = nullptr) {
@@ -110,8 +110,8 @@ void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, 
 
 // Fills the circle of the diameter around (cx, cy) (pixel (x, y) spans x..x+1, y..y+1) with the
 // opaque colour 0x00RRGGBB. Parts outside the bitmap are dropped; a circle at a non-finite
-// position or with a non-finite or non-positive diameter draws nothing. With a painted circle
-// (see above; same colour, same anti-aliasing) the pixels it holds wholly are not touched again.
+// position or with a non-finite or non-positive diameter draws nothing. With the next circle
+// (see above; same anti-aliasing) the pixels it holds wholly are not touched.
 void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t rgb, bool antialias,
                  const painted_circle* painted = nullptr) noexcept;
 
