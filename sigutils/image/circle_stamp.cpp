@@ -112,9 +112,10 @@ void CBitmapStamp::FillSurface(uint32_t rgb, const imaging::painted_circle* pNex
   const uint32_t argb = 0xFF000000u | (rgb & 0xFFFFFFu);
   const int64_t width = m_hbm->width, height = m_hbm->height;
   uint32_t* pPixels = m_hbm->argb.data();
+  const imaging::painted_circle* pTouching = imaging::detail::touching(pNext, width, height);
   for (int64_t y = 0; y < height; ++y) {
     uint32_t* pRow = pPixels + y * width;
-    imaging::detail::outside_held(0, width - 1, imaging::detail::held_row(pNext, m_bAntialias, y, width, height),
+    imaging::detail::outside_held(0, width - 1, imaging::detail::held_row(pTouching, m_bAntialias, y, width),
                                   [&](int64_t x0, int64_t x1) { std::fill(pRow + x0, pRow + x1 + 1, argb); });
   }
 }
@@ -136,9 +137,10 @@ void CCanvasInkStamp::FillSurface(uint32_t, const imaging::painted_circle* pNext
   BYTE* pPixels = m_canvas.GetPixels();
   if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1 || m_canvas.GetWidth() < 1) return;
   const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
+  const imaging::painted_circle* pTouching = imaging::detail::touching(pNext, width, height);
   for (int64_t y = 0; y < height; ++y) {
     BYTE* pRow = pPixels + (height - 1 - y) * stride;  // rows are stored bottom-up
-    imaging::detail::outside_held(0, width - 1, imaging::detail::held_row(pNext, false, y, width, height),
+    imaging::detail::outside_held(0, width - 1, imaging::detail::held_row(pTouching, false, y, width),
                                   [&](int64_t x0, int64_t x1) { ClearBits(pRow, x0, x1); });
   }
 }

@@ -66,11 +66,18 @@ inline row_span covered_row(double cx, double cy, double r, int64_t y, int64_t w
   return {std::max<int64_t>(0, ceil_to_int(cx - hi - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + hi - 0.5))};
 }
 
-// What the next circle holds wholly in row y (and so writes without reading): nothing without one.
-inline row_span held_row(const painted_circle* painted, bool antialias, int64_t y, int64_t width, int64_t height) {
+// The next circle when it touches the width x height area at all, else nullptr: checked once
+// per circle rather than once per row.
+inline const painted_circle* touching(const painted_circle* painted, int64_t width, int64_t height) {
+  return painted != nullptr && circle_touches(painted->cx, painted->cy, painted->diameter / 2, width, height) ? painted
+                                                                                                              : nullptr;
+}
+
+// What the next circle (as touching gives it) holds wholly in row y, and so writes without
+// reading: nothing without one.
+inline row_span held_row(const painted_circle* painted, bool antialias, int64_t y, int64_t width) {
   if (painted == nullptr) return {};
   const double r = painted->diameter / 2;
-  if (!circle_touches(painted->cx, painted->cy, r, width, height)) return {};
   return antialias ? covered_row(painted->cx, painted->cy, r, y, width)
                    : aliased_row(painted->cx, painted->cy, r, y, width);
 }
@@ -99,9 +106,10 @@ void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, 
   if (!detail::circle_touches(cx, cy, r, width, height)) return;
   const int64_t y0 = std::max<int64_t>(0, detail::floor_to_int(cy - r));
   const int64_t y1 = std::min<int64_t>(height - 1, detail::floor_to_int(cy + r));
+  const painted_circle* next = detail::touching(painted, width, height);
   for (int64_t y = y0; y <= y1; ++y) {
     const detail::row_span row = detail::aliased_row(cx, cy, r, y, width);
-    detail::outside_held(row.x0, row.x1, detail::held_row(painted, false, y, width, height),
+    detail::outside_held(row.x0, row.x1, detail::held_row(next, false, y, width),
                          [&](int64_t a, int64_t b) { span(y, a, b); });
   }
   const int64_t px = detail::floor_to_int(cx), py = detail::floor_to_int(cy);
