@@ -162,6 +162,24 @@ TEST(SigImageRender, WildSamplesNeitherHangNorOverflow) {
   }
 }
 
+// A pen of negative width lightens its colour towards white, never past it. Samples far outside
+// the sensor with a pen far wider than the image drive the shade to infinity, which must neither
+// wrap the colour round nor become a number no colour can hold.
+TEST(SigImageRender, ShadesStayBetweenThePenColourAndWhite) {
+  TestSignature s;
+  s.points = {{1e12 + 128, -1e12, 500, 0, 0}, {-3e9, 0, 0, 0, 0}, {0, 0, 0, 4222784, 0}, {1.8e-307, 1.9e-307, 1.9e-307, 0, 0}};
+  s.model->BorrowPoints(s.points.data(), static_cast<DWORD>(s.points.size()));
+  for (DWORD crPen : {0x808080u, 0x00FFFFu}) {
+    auto image = RenderImage(*s.model, 0, 600, 400, 24, -99229440, crPen, 0x481);
+    auto darker = [&](uint32_t p) {
+      for (int i = 0; i < 3; ++i)
+        if (((p >> (16 - 8 * i)) & 0xFF) < ((crPen >> (8 * i)) & 0xFF)) return true;
+      return false;
+    };
+    EXPECT_EQ(CountPixels(*image, darker), 0u) << std::hex << crPen;
+  }
+}
+
 // The properties an import of SignData leaves: sensor and display alike, no display resolution.
 std::unique_ptr<TestSignature> ImportedLike(std::initializer_list<SignaturePoint> points) {
   auto s = std::make_unique<TestSignature>();
