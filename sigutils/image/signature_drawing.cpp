@@ -254,6 +254,9 @@ int64_t FirstStepToDraw(const CCircleStamp& target, const Run& run, int64_t firs
 // belongs to the following run. Only the steps whose circles can touch the surface are taken,
 // and of those none before one that covers the whole surface.
 void DrawRun(CCircleStamp& target, const PenPoint& from, const PenPoint& to, const PenStyle& style) {
+  // A sample with a coordinate that is no number has no place: no run leads to or from it (its
+  // circles would all be left out, one step at a time).
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
   const Run run(from, to, style);
   const float length = run.Length();
   // Beyond this, steps of one pixel are no longer representable: such a run is no stroke.
