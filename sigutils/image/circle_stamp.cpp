@@ -24,8 +24,9 @@ void ClearBits(BYTE* pRow, int64_t x0, int64_t x1) {
 
 void CCircleStamp::Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept {
   if (Covers(cx, cy, dDiameter)) {
-    m_bHeldBack = false;  // hidden under this one
-    m_bSurfacePending = true;
+    m_bHeldBack = false;  // hidden under this one, as is everything waiting to be drawn
+    m_nWaiting = 0;
+    Wait({{cx, cy, dDiameter}, rgb, true});
     m_painted = Painted::surface;
     m_lastRgb = rgb;
     return;
@@ -36,16 +37,43 @@ void CCircleStamp::Fill(double cx, double cy, double dDiameter, uint32_t rgb) no
     m_bHeldBack = true;
     return;
   }
-  Finish();
-  Draw(circle, rgb);
+  TakeHeldBack();
+  Take(circle, rgb);
 }
 
-void CCircleStamp::Draw(const imaging::painted_circle& circle, uint32_t rgb) noexcept {
+void CCircleStamp::Take(const imaging::painted_circle& circle, uint32_t rgb) noexcept {
   if (m_painted == Painted::surface && rgb == m_lastRgb) return;  // every pixel has this colour already
-  FillCircle(circle, rgb, m_painted == Painted::circle && rgb == m_lastRgb ? &m_lastCircle : nullptr);
+  Wait({circle, rgb, false});
   m_painted = Painted::circle;
   m_lastCircle = circle;
   m_lastRgb = rgb;
+}
+
+void CCircleStamp::TakeHeldBack() noexcept {
+  if (!m_bHeldBack) return;
+  m_bHeldBack = false;
+  Take(m_heldBack, m_lastRgb);
+}
+
+void CCircleStamp::Wait(const Drawing& drawing) noexcept {
+  if (m_nWaiting == m_waiting.size()) DrawOldest();
+  m_waiting[(m_nFirstWaiting + m_nWaiting++) % m_waiting.size()] = drawing;
+}
+
+// Every circle is opaque where it covers a pixel whole, so what the next one covers whole is
+// painted over whatever the colours: the one before leaves it out. A stroke of wide circles in
+// changing shades then costs what shows of each, not the area of each.
+void CCircleStamp::DrawOldest() noexcept {
+  const Drawing& oldest = m_waiting[m_nFirstWaiting];
+  // Only the first of those waiting can be a fill of the surface: it drops all before it.
+  const imaging::painted_circle* pNext =
+      m_nWaiting > 1 ? &m_waiting[(m_nFirstWaiting + 1) % m_waiting.size()].circle : nullptr;
+  if (oldest.bSurface)
+    FillSurface(oldest.rgb, pNext);
+  else
+    FillCircle(oldest.circle, oldest.rgb, pNext);
+  m_nFirstWaiting = (m_nFirstWaiting + 1) % m_waiting.size();
+  --m_nWaiting;
 }
 
 // Wide circles of one colour drawn a pixel apart overlap almost wholly. Between two drawn ones at
@@ -62,13 +90,8 @@ bool CCircleStamp::CloseToLastCircle(const imaging::painted_circle& circle, uint
 }
 
 void CCircleStamp::Finish() noexcept {
-  if (m_bHeldBack) {
-    m_bHeldBack = false;
-    Draw(m_heldBack, m_lastRgb);
-  }
-  if (!m_bSurfacePending) return;
-  m_bSurfacePending = false;
-  FillSurface(m_lastRgb);
+  TakeHeldBack();
+  while (m_nWaiting > 0) DrawOldest();
 }
 
 // Every pixel centre, anti-aliased or not, lies within r - 0.5 of the centre; one pixel more keeps
@@ -81,16 +104,24 @@ bool CCircleStamp::Covers(double cx, double cy, double dDiameter) const noexcept
 }
 
 void CBitmapStamp::FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
-                              const imaging::painted_circle* pPainted) noexcept {
-  imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pPainted);
+                              const imaging::painted_circle* pNext) noexcept {
+  imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pNext);
 }
 
-void CBitmapStamp::FillSurface(uint32_t rgb) noexcept {
-  std::fill(m_hbm->argb.begin(), m_hbm->argb.end(), 0xFF000000u | (rgb & 0xFFFFFFu));
+void CBitmapStamp::FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept {
+  const uint32_t argb = 0xFF000000u | (rgb & 0xFFFFFFu);
+  const int64_t width = m_hbm->width, height = m_hbm->height;
+  uint32_t* pPixels = m_hbm->argb.data();
+  const imaging::painted_circle* pTouching = imaging::detail::touching(pNext, width, height);
+  for (int64_t y = 0; y < height; ++y) {
+    uint32_t* pRow = pPixels + y * width;
+    imaging::detail::outside_held(0, width - 1, imaging::detail::held_row(pTouching, m_bAntialias, y, width),
+                                  [&](int64_t x0, int64_t x1) { std::fill(pRow + x0, pRow + x1 + 1, argb); });
+  }
 }
 
 void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t,
-                                 const imaging::painted_circle* pPainted) noexcept {
+                                 const imaging::painted_circle* pNext) noexcept {
   BYTE* pPixels = m_canvas.GetPixels();
   if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
   const int64_t height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
@@ -99,11 +130,17 @@ void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t
       [&](int64_t y, int64_t x0, int64_t x1) {
         ClearBits(pPixels + (height - 1 - y) * stride, x0, x1);  // rows are stored bottom-up
       },
-      pPainted);
+      pNext);
 }
 
-void CCanvasInkStamp::FillSurface(uint32_t) noexcept {
+void CCanvasInkStamp::FillSurface(uint32_t, const imaging::painted_circle* pNext) noexcept {
   BYTE* pPixels = m_canvas.GetPixels();
   if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1 || m_canvas.GetWidth() < 1) return;
-  for (int64_t y = 0; y < m_canvas.GetHeight(); ++y) ClearBits(pPixels + y * m_canvas.GetStride(), 0, m_canvas.GetWidth() - 1);
+  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
+  const imaging::painted_circle* pTouching = imaging::detail::touching(pNext, width, height);
+  for (int64_t y = 0; y < height; ++y) {
+    BYTE* pRow = pPixels + (height - 1 - y) * stride;  // rows are stored bottom-up
+    imaging::detail::outside_held(0, width - 1, imaging::detail::held_row(pTouching, false, y, width),
+                                  [&](int64_t x0, int64_t x1) { ClearBits(pRow, x0, x1); });
+  }
 }

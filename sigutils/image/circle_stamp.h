@@ -3,6 +3,8 @@
 #ifndef VTPAD_SIGUTILS_IMAGE_CIRCLE_STAMP_H
 #define VTPAD_SIGUTILS_IMAGE_CIRCLE_STAMP_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "bitmap_handle.h"
@@ -17,32 +19,46 @@ class CCircleStamp {
 
   // Fills the circle of the diameter around (cx, cy) with the opaque colour 0x00RRGGBB, over
   // everything filled before. The work is bounded by the surface, not by the circle: a circle
-  // that covers the whole surface is one fill of it, made only once something is drawn over it
-  // (or at Finish); a circle of the colour of the one before leaves out what that one holds; and
-  // of wide circles of one colour close together only every few are drawn (see CloseToLastCircle).
+  // that covers the whole surface is one fill of it; circles wait to be drawn, so that one that
+  // covers the surface drops those still waiting, and each leaves out what the next one will
+  // paint over whole, whatever the colours; and of wide circles of one colour close together only
+  // every few are drawn (see CloseToLastCircle).
   void Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept;
-  // Draws what Fill has held back. Call it once the last circle is filled.
+  // Draws what Fill has held back and what waits. Call it once the last circle is filled.
   void Finish() noexcept;
   // Whether the circle holds every pixel of the surface wholly, and so hides all drawn before it.
   bool Covers(double cx, double cy, double dDiameter) const noexcept;
 
  protected:
-  // The circle, leaving out what the painted circle (if any) holds.
+  // The circle or the whole surface, leaving out what the next circle (if any) will paint over whole.
   virtual void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
-                          const imaging::painted_circle* pPainted) noexcept = 0;
-  virtual void FillSurface(uint32_t rgb) noexcept = 0;
+                          const imaging::painted_circle* pNext) noexcept = 0;
+  virtual void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept = 0;
 
  private:
-  void Draw(const imaging::painted_circle& circle, uint32_t rgb) noexcept;
+  struct Drawing {
+    imaging::painted_circle circle;
+    uint32_t rgb = 0;
+    bool bSurface = false;  // the whole surface rather than the circle
+  };
+
+  void Take(const imaging::painted_circle& circle, uint32_t rgb) noexcept;
+  void TakeHeldBack() noexcept;
+  void Wait(const Drawing& drawing) noexcept;
+  void DrawOldest() noexcept;
   bool CloseToLastCircle(const imaging::painted_circle& circle, uint32_t rgb) const noexcept;
 
   enum class Painted { nothing, circle, surface };
-  Painted m_painted = Painted::nothing;
-  imaging::painted_circle m_lastCircle;
+  Painted m_painted = Painted::nothing;  // what the latest drawing taken is
+  imaging::painted_circle m_lastCircle;  // the latest circle taken to be drawn
   uint32_t m_lastRgb = 0;
-  bool m_bSurfacePending = false;
   imaging::painted_circle m_heldBack;  // the latest circle left out, drawn when a chain ends
   bool m_bHeldBack = false;
+  // Drawings taken but not yet made, oldest first: enough for the tail of a stroke of wide
+  // circles, which the next stroke's covering circle often hides.
+  std::array<Drawing, 64> m_waiting;
+  std::size_t m_nFirstWaiting = 0;
+  std::size_t m_nWaiting = 0;
 };
 
 class CBitmapStamp final : public CCircleStamp {
@@ -53,8 +69,8 @@ class CBitmapStamp final : public CCircleStamp {
 
  private:
   void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
-                  const imaging::painted_circle* pPainted) noexcept override;
-  void FillSurface(uint32_t rgb) noexcept override;
+                  const imaging::painted_circle* pNext) noexcept override;
+  void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept override;
 
   HBITMAP m_hbm;
   bool m_bAntialias;
@@ -69,8 +85,8 @@ class CCanvasInkStamp final : public CCircleStamp {
 
  private:
   void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
-                  const imaging::painted_circle* pPainted) noexcept override;
-  void FillSurface(uint32_t rgb) noexcept override;
+                  const imaging::painted_circle* pNext) noexcept override;
+  void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept override;
 
   CBitmapCanvas& m_canvas;
 };

@@ -70,8 +70,11 @@ Circle CircleFor(int32_t nPenWidth, bool bPressureWidth, double dWidth, double q
   return {dDiameter, bPressureWidth ? std::min(0.7, 1 - std::sqrt(std::sqrt(q))) : 1 - q};
 }
 
-// The pen colour (COLORREF) lightened towards white by the shade, as 0x00RRGGBB.
+// The pen colour (COLORREF) lightened towards white by the shade, as 0x00RRGGBB. Wild samples
+// can drive the shade beyond 0..1 or to infinity; it is held there, so that the colour lies
+// between the pen's and white.
 uint32_t ShadedColour(DWORD crPen, double dShade) {
+  dShade = dShade > 0 ? std::min(dShade, 1.0) : 0;  // not a number: no lightening
   uint32_t rgb = 0;
   for (int i = 0; i < 3; ++i) {
     const int c = static_cast<int>((crPen >> (8 * i)) & 0xFFu);
@@ -251,6 +254,9 @@ int64_t FirstStepToDraw(const CCircleStamp& target, const Run& run, int64_t firs
 // belongs to the following run. Only the steps whose circles can touch the surface are taken,
 // and of those none before one that covers the whole surface.
 void DrawRun(CCircleStamp& target, const PenPoint& from, const PenPoint& to, const PenStyle& style) {
+  // A sample with a coordinate that is no number has no place: no run leads to or from it (its
+  // circles would all be left out, one step at a time).
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
   const Run run(from, to, style);
   const float length = run.Length();
   // Beyond this, steps of one pixel are no longer representable: such a run is no stroke.

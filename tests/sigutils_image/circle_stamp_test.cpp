@@ -27,6 +27,8 @@ TEST(SigImageStamp, CanvasInkMatchesAliasedBitmapCircles) {
     ink.Fill(c.cx, c.cy, c.d, 0xFFFFFF);
     bitmap.Fill(c.cx, c.cy, c.d, 0);
   }
+  ink.Finish();
+  bitmap.Finish();
   CBitmapCanvas expected;
   ASSERT_EQ(expected.LoadBitmap(hbm.get(), 1), CANVAS_OK);
   for (int y = 0; y < 11; ++y) {
@@ -45,20 +47,27 @@ struct ColouredCircle {
   uint32_t rgb;
 };
 
-// A stamp leaves out what the circle before it holds and holds back circles that cover the
+// A stamp leaves out what the circle after it paints over and holds back circles that cover the
 // whole surface; the pixels must still come out exactly as if every circle were drawn in full.
 TEST(SigImageStamp, CirclesDrawnInFullAndThroughTheStampAgree) {
   std::vector<ColouredCircle> circles;
   for (int i = 0; i < 40; ++i) circles.push_back({20 + 0.37 * i, 12 + 0.21 * i, 12.0 + (i % 3), 0x102030});  // one colour
+  // A pen that swells and thins with its shade changing at every step: each circle leaves out
+  // what the next one paints over, whatever the colours.
+  // More of them than wait at once, so some are drawn before the last is known.
+  for (int i = 0; i < 90; ++i)
+    circles.push_back({25 + 0.15 * i, 18 - 0.05 * i, 6 + 30 * std::sin(i / 89.0 * 3.1416), 0x203040u + 0x010101u * i});
   circles.push_back({30, 20, 200, 0x405060});  // covers the surface: hides all before it
   circles.push_back({31, 21, 220, 0x708090});  // and again, in another colour
   for (int i = 0; i < 20; ++i) circles.push_back({5 + 2.5 * i, 30 - 0.5 * i, 14, i < 10 ? 0x708090u : 0x0000FFu});
   circles.push_back({-50, 20, 140, 0x0000FF});  // reaches in from outside
-  const std::size_t checks[] = {39, circles.size() - 1, circles.size() + 1};
+  const std::size_t checks[] = {39, 129, circles.size() - 1, circles.size() + 1};
   circles.push_back({50, 20, 3e9, 0x00FF00});   // far wider than any surface
   circles.push_back({10, 10, 4, 0x00FF00});
-  for (bool antialias : {false, true}) {
-    SCOPED_TRACE(antialias ? "anti-aliased" : "aliased");
+  for (int kind = 0; kind < 4; ++kind) {
+    // Without checks midway, circles still waiting are dropped under a covering one.
+    const bool antialias = kind & 1, bMidway = kind & 2;
+    SCOPED_TRACE(testing::Message() << (antialias ? "anti-aliased" : "aliased") << (bMidway ? ", midway" : ""));
     PlatformBitmap expected(imaging::create_bitmap(61, 37, 0xFFFFFFFF)), drawn(imaging::create_bitmap(61, 37, 0xFFFFFFFF));
     ASSERT_TRUE(expected && drawn);
     CBitmapStamp stamp(drawn.get(), antialias);
@@ -70,7 +79,7 @@ TEST(SigImageStamp, CirclesDrawnInFullAndThroughTheStampAgree) {
         std::fill(expected->argb.begin(), expected->argb.end(), 0xFF000000u | c.rgb);
       else
         imaging::fill_circle(expected.get(), c.cx, c.cy, c.d, c.rgb, antialias);
-      if (std::find(std::begin(checks), std::end(checks), n) != std::end(checks)) {
+      if (n + 1 == circles.size() || (bMidway && std::find(std::begin(checks), std::end(checks), n) != std::end(checks))) {
         stamp.Finish();
         EXPECT_EQ(drawn->argb, expected->argb) << "after circle " << n;
       }
@@ -118,11 +127,13 @@ TEST(SigImageStamp, CanvasInkLeavesNothingOutOfOverlappingCircles) {
     reference.Fill(10 + 0.6 * i, 8 + 0.3 * i, 9.0 + (i % 4), static_cast<uint32_t>(i));  // no two alike: drawn in full
   }
   ink.Finish();
+  reference.Finish();
   for (int y = 0; y < 23; ++y)
     for (int x = 0; x < 45; ++x)
       EXPECT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, (expected.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1)
           << x << "," << y;
   ink.Fill(20, 10, 100, 0);  // covers the canvas: every pixel is ink
+  ink.Fill(20, 10, 9, 0);     // and the canvas is filled leaving out what this one inks
   ink.Finish();
   for (int y = 0; y < 23; ++y)
     for (int x = 0; x < 45; ++x) EXPECT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, 0) << x << "," << y;

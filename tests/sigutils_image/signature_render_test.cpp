@@ -162,6 +162,46 @@ TEST(SigImageRender, WildSamplesNeitherHangNorOverflow) {
   }
 }
 
+// A run from a far sample towards one with a coordinate that is no number has no position
+// along it: it is left out rather than stepped pixel by pixel across its length (which took
+// minutes here).
+TEST(SigImageRender, ARunTowardsASampleThatIsNoNumberIsLeftOut) {
+  TestSignature s;
+  s.model->m_dSampleRate = 0x1.f4p-1017;
+  s.model->m_dMaxPressure = 7.75;
+  s.model->m_dSensorWidth = 0x1.9000000000200p+12;
+  s.points = {{0x1.d1a94a2p+39, -0x1.d1a94a2p+39, 500, 0, 0},
+              {-0x1.65a0bcp+31, NAN, NAN, -1, 0},
+              {NAN, NAN, NAN, -1, 0},
+              {NAN, 0x0.0000041faffffp-1022, 0x0.00004412e8480p-1022, 0, 0},
+              {0, 0, 0x0.000083ff00000p-1022, 1733216256, 0},
+              {0x1.8007043cbc16dp+237, -0x1.16d0000000067p+189, 0x1.0000000000053p+1013, 3136, 0},
+              {0, 0, 0, 0, 0},
+              {0, 0, 0x0.2004p-1022, -1191182336, 0},
+              {-0x1.07e000000004p+1, 0x1.00000000040b2p+1, 0x0.000000000408fp-1022, 16516, 0}};
+  s.model->BorrowPoints(s.points.data(), static_cast<DWORD>(s.points.size()));
+  auto image = RenderImage(*s.model, 0, 600, 400, 24, 100000000, 0, 0x481);
+  EXPECT_EQ(image->width, 600);
+}
+
+// A pen of negative width lightens its colour towards white, never past it. Samples far outside
+// the sensor with a pen far wider than the image drive the shade to infinity, which must neither
+// wrap the colour round nor become a number no colour can hold.
+TEST(SigImageRender, ShadesStayBetweenThePenColourAndWhite) {
+  TestSignature s;
+  s.points = {{1e12 + 128, -1e12, 500, 0, 0}, {-3e9, 0, 0, 0, 0}, {0, 0, 0, 4222784, 0}, {1.8e-307, 1.9e-307, 1.9e-307, 0, 0}};
+  s.model->BorrowPoints(s.points.data(), static_cast<DWORD>(s.points.size()));
+  for (DWORD crPen : {0x808080u, 0x00FFFFu}) {
+    auto image = RenderImage(*s.model, 0, 600, 400, 24, -99229440, crPen, 0x481);
+    auto darker = [&](uint32_t p) {
+      for (int i = 0; i < 3; ++i)
+        if (((p >> (16 - 8 * i)) & 0xFF) < ((crPen >> (8 * i)) & 0xFF)) return true;
+      return false;
+    };
+    EXPECT_EQ(CountPixels(*image, darker), 0u) << std::hex << crPen;
+  }
+}
+
 // The properties an import of SignData leaves: sensor and display alike, no display resolution.
 std::unique_ptr<TestSignature> ImportedLike(std::initializer_list<SignaturePoint> points) {
   auto s = std::make_unique<TestSignature>();

@@ -34,9 +34,9 @@ inline bool circle_touches(double cx, double cy, double r, int64_t width, int64_
 
 }  // namespace detail
 
-// A circle filled last on the same bitmap, in the colour of the next one, with nothing drawn
-// since: the pixels it holds wholly have that colour already, so the next circle may leave them
-// out. Big circles drawn a pixel apart then cost their rims, not their areas.
+// The circle to be filled next on the same bitmap, opaque: the pixels it holds wholly will be
+// painted over whatever is under them, so the circle before it may leave them out. Big circles
+// drawn a pixel apart then cost what shows of each, not their areas.
 struct painted_circle {
   double cx = 0, cy = 0, diameter = 0;
 };
@@ -66,11 +66,18 @@ inline row_span covered_row(double cx, double cy, double r, int64_t y, int64_t w
   return {std::max<int64_t>(0, ceil_to_int(cx - hi - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + hi - 0.5))};
 }
 
-// What a painted circle holds wholly in row y: nothing for a circle that was not drawn.
-inline row_span held_row(const painted_circle* painted, bool antialias, int64_t y, int64_t width, int64_t height) {
+// The next circle when it touches the width x height area at all, else nullptr: checked once
+// per circle rather than once per row.
+inline const painted_circle* touching(const painted_circle* painted, int64_t width, int64_t height) {
+  return painted != nullptr && circle_touches(painted->cx, painted->cy, painted->diameter / 2, width, height) ? painted
+                                                                                                              : nullptr;
+}
+
+// What the next circle (as touching gives it) holds wholly in row y, and so writes without
+// reading: nothing without one.
+inline row_span held_row(const painted_circle* painted, bool antialias, int64_t y, int64_t width) {
   if (painted == nullptr) return {};
   const double r = painted->diameter / 2;
-  if (!circle_touches(painted->cx, painted->cy, r, width, height)) return {};
   return antialias ? covered_row(painted->cx, painted->cy, r, y, width)
                    : aliased_row(painted->cx, painted->cy, r, y, width);
 }
@@ -91,7 +98,7 @@ void outside_held(int64_t x0, int64_t x1, const row_span& held, PartFunction&& p
 
 // The rows of an aliased circle clipped to a width x height area: span(y, x0, x1) with
 // x0 <= x1 for the pixels whose centres lie inside, then once more for the pixel under the centre.
-// Pixels that the painted circle holds are left out.
+// Pixels that the next circle holds are left out.
 template <typename SpanFunction>
 void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, int64_t height, SpanFunction&& span,
                           const painted_circle* painted = nullptr) {
@@ -99,9 +106,10 @@ void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, 
   if (!detail::circle_touches(cx, cy, r, width, height)) return;
   const int64_t y0 = std::max<int64_t>(0, detail::floor_to_int(cy - r));
   const int64_t y1 = std::min<int64_t>(height - 1, detail::floor_to_int(cy + r));
+  const painted_circle* next = detail::touching(painted, width, height);
   for (int64_t y = y0; y <= y1; ++y) {
     const detail::row_span row = detail::aliased_row(cx, cy, r, y, width);
-    detail::outside_held(row.x0, row.x1, detail::held_row(painted, false, y, width, height),
+    detail::outside_held(row.x0, row.x1, detail::held_row(next, false, y, width),
                          [&](int64_t a, int64_t b) { span(y, a, b); });
   }
   const int64_t px = detail::floor_to_int(cx), py = detail::floor_to_int(cy);
@@ -110,8 +118,8 @@ void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, 
 
 // Fills the circle of the diameter around (cx, cy) (pixel (x, y) spans x..x+1, y..y+1) with the
 // opaque colour 0x00RRGGBB. Parts outside the bitmap are dropped; a circle at a non-finite
-// position or with a non-finite or non-positive diameter draws nothing. With a painted circle
-// (see above; same colour, same anti-aliasing) the pixels it holds wholly are not touched again.
+// position or with a non-finite or non-positive diameter draws nothing. With the next circle
+// (see above; same anti-aliasing) the pixels it holds wholly are not touched.
 void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t rgb, bool antialias,
                  const painted_circle* painted = nullptr) noexcept;
 

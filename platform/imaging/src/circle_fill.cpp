@@ -28,6 +28,7 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
   const double outer = r + 0.5;
   const int64_t y0 = std::max<int64_t>(0, floor_to_int((cy - outer)));
   const int64_t y1 = std::min<int64_t>(target.height - 1, floor_to_int((cy + outer)));
+  const painted_circle* next = detail::touching(painted, target.width, target.height);
   for (int64_t y = y0; y <= y1; ++y) {
     uint32_t* row = target.pixels + y * target.width;
     const double dy = y + 0.5 - cy;
@@ -50,7 +51,7 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
       }
     };
     auto fill = [&](int64_t a, int64_t b) { std::fill(row + a, row + b + 1, argb); };
-    const detail::row_span held = detail::held_row(painted, true, y, target.width, target.height);
+    const detail::row_span held = detail::held_row(next, true, y, target.width);
     detail::outside_held(xo0, std::min(inner.x0 - 1, xo1), held, shade);
     detail::outside_held(inner.x0, inner.x1, held, fill);
     detail::outside_held(std::max(inner.x1 + 1, xo0), xo1, held, shade);
