@@ -12,8 +12,9 @@
 // Every request goes through the layout, where the sizes are worked out. Drawing and encoding
 // take time in proportion to the canvas: under the sanitizers the largest canvas the library
 // makes (2^26 pixels) takes half a minute with a one-pixel pen. So only images up to
-// kLargestDrawnPixels are drawn, and an input that runs into the time limit is slow drawing,
-// not a big image.
+// kLargestDrawnPixels, and no longer than kLongestDrawnSide, are drawn, and an input that runs
+// into the time limit is slow drawing, not a big image.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,7 +64,10 @@ struct ImageRequest {
 constexpr std::size_t kModelSize = 8 * sizeof(double);
 constexpr std::size_t kRequestSize = sizeof(double) + 6 * sizeof(int32_t);
 constexpr std::size_t kPointSize = 3 * sizeof(double) + sizeof(int32_t);
-constexpr int64_t kLargestDrawnPixels = int64_t{1} << 21;
+constexpr int64_t kLargestDrawnPixels = int64_t{1} << 20;
+// A stroke takes one step per pixel of its length: a canvas a few pixels high and hundreds of
+// thousands wide holds strokes far longer than its area suggests.
+constexpr int64_t kLongestDrawnSide = 8192;
 
 void ReadModel(InputReader& in, CSignatureData& model) {
   model.m_dSampleRate = in.Read<double>();
@@ -105,7 +109,8 @@ std::vector<SignaturePoint> ReadPoints(InputReader& in) {
 bool SmallEnoughToDraw(const CSignatureData& model, const ImageRequest& request) {
   const SignatureLayout layout = LayoutSignatureImage(model, request.dResolution, request.nWidth, request.nHeight,
                                                       request.nPenWidth, request.nOptions);
-  return static_cast<int64_t>(layout.nCanvasWidth) * layout.nCanvasHeight <= kLargestDrawnPixels;
+  return static_cast<int64_t>(layout.nCanvasWidth) * layout.nCanvasHeight <= kLargestDrawnPixels &&
+         std::max(layout.nCanvasWidth, layout.nCanvasHeight) <= kLongestDrawnSide;
 }
 
 // The first bytes of a file of each type the encoder table names.
