@@ -41,7 +41,7 @@ std::optional<uint16_t> answer_to_close(const std::vector<uint8_t>& payload) {
 
 }  // namespace
 
-frame_pump::~frame_pump() { budget_.give_back(counted_); }
+frame_pump::~frame_pump() { budget_.give_back(budget_.counted(counted_)); }
 
 bool frame_pump::feed(const uint8_t* data, std::size_t size, handler& target) {
   feed_some(data, size, target);
@@ -94,9 +94,10 @@ std::size_t frame_pump::feed_some(const uint8_t* data, std::size_t size, handler
 
 bool frame_pump::count_buffered() {
   const std::size_t held = read_frame_.payload.size() + entire_read_frame_.payload.size();
-  if (held < counted_) {
-    budget_.give_back(counted_ - held);
-  } else if (held > counted_ && !budget_.take(held - counted_)) {
+  const std::size_t before = budget_.counted(counted_), after = budget_.counted(held);
+  if (after < before) {
+    budget_.give_back(before - after);
+  } else if (after > before && !budget_.take(after - before)) {
     return false;
   }
   counted_ = held;

@@ -4,7 +4,7 @@ namespace websocket::applications::vtpadserver {
 
 input_budget& input_budget::process() {
   // Trivially destroyed, so connections that end while the process ends may still give back.
-  static input_budget budget(process_limit);
+  static input_budget budget(process_limit, process_allowance);
   return budget;
 }
 

@@ -207,6 +207,27 @@ TEST_F(ServerPump, TakesABoundedNumberOfFramesPerCall) {
   EXPECT_FALSE(pump.in_message());
 }
 
+TEST_F(ServerPump, AnOrdinaryRequestSplitAcrossReadsNeverMeetsTheBoundOthersFilled) {
+  vt::input_budget budget(600, 64);
+  vt::frame_pump large(budget), other_large(budget), ordinary(budget);
+  recorder large_sink, other_sink, ordinary_sink;
+  const bytes message = client_frame(0x01, std::string(300, 'a')) + client_frame(0x80, std::string(300, 'b'));
+  const std::size_t most = message.size() - 10;
+  ASSERT_TRUE(large.feed(message.data(), most, large_sink));
+  EXPECT_EQ(budget.in_use(), 600u - 10 - 64);
+  // A request of a few bytes that arrives in two reads is within its connection's allowance.
+  const bytes request = client_frame(0x81, std::string(40, 'r'));
+  ASSERT_TRUE(ordinary.feed(request.data(), 20, ordinary_sink));
+  ASSERT_TRUE(ordinary.feed(request.data() + 20, request.size() - 20, ordinary_sink));
+  EXPECT_EQ(ordinary_sink.messages, strings{std::string(40, 'r')});
+  EXPECT_TRUE(ordinary_sink.closes.empty());
+  // Another large message still meets the bound.
+  EXPECT_FALSE(other_large.feed(message.data(), most, other_sink));
+  EXPECT_EQ(other_sink.closes, (std::vector<std::optional<uint16_t>>{1009}));
+  large.feed(message.data() + most, message.size() - most, large_sink);
+  EXPECT_EQ(budget.in_use(), 0u);
+}
+
 TEST_F(ServerPump, IncompleteMessagesOfAllPumpsShareOneBound) {
   vt::input_budget budget(1000);
   vt::frame_pump first(budget), second(budget);
