@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -92,6 +93,7 @@ bool CCircleStamp::CloseToLastCircle(const imaging::painted_circle& circle, uint
 void CCircleStamp::Finish() noexcept {
   TakeHeldBack();
   while (m_nWaiting > 0) DrawOldest();
+  Flush();
 }
 
 // Every pixel centre, anti-aliased or not, lies within r - 0.5 of the centre; one pixel more keeps
@@ -120,27 +122,87 @@ void CBitmapStamp::FillSurface(uint32_t rgb, const imaging::painted_circle* pNex
   }
 }
 
-void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t,
-                                 const imaging::painted_circle* pNext) noexcept {
-  BYTE* pPixels = m_canvas.GetPixels();
-  if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
-  const int64_t height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
-  imaging::aliased_circle_spans(
-      circle.cx, circle.cy, circle.diameter, m_canvas.GetWidth(), height,
-      [&](int64_t y, int64_t x0, int64_t x1) {
-        ClearBits(pPixels + (height - 1 - y) * stride, x0, x1);  // rows are stored bottom-up
-      },
-      pNext);
+// A span per row costs no more memory than the canvas's own rows when these are 16 bytes or more;
+// narrower canvases (and a machine out of memory) have their bits written at once.
+bool CCanvasInkStamp::KeepsSpans() noexcept {
+  if (!m_bTriedPending) {
+    m_bTriedPending = true;
+    if (m_canvas.GetStride() >= static_cast<int32_t>(sizeof(Span))) {
+      try {
+        m_pending.resize(static_cast<std::size_t>(m_canvas.GetHeight()));
+      } catch (const std::bad_alloc&) {
+        m_pending.clear();
+      }
+    }
+  }
+  return !m_pending.empty();
 }
 
-void CCanvasInkStamp::FillSurface(uint32_t, const imaging::painted_circle* pNext) noexcept {
+// A span that meets or touches the one kept for its row joins it; one apart from it has the kept
+// one written and takes its place.
+void CCanvasInkStamp::Ink(int64_t y, int64_t x0, int64_t x1) noexcept {
+  Span& kept = m_pending[static_cast<std::size_t>(y)];
+  if (kept.x0 > kept.x1) {
+    kept = {x0, x1};
+    m_firstPending = std::min(m_firstPending, y);
+    m_lastPending = std::max(m_lastPending, y);
+  } else if (x0 <= kept.x1 + 1 && x1 + 1 >= kept.x0) {
+    kept = {std::min(kept.x0, x0), std::max(kept.x1, x1)};
+  } else {
+    ClearBits(m_canvas.GetPixels() + (m_canvas.GetHeight() - 1 - y) * m_canvas.GetStride(), kept.x0, kept.x1);
+    kept = {x0, x1};
+  }
+}
+
+void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t, const imaging::painted_circle*) noexcept {
+  BYTE* pPixels = m_canvas.GetPixels();
+  if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
+  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
+  if (!KeepsSpans()) {
+    imaging::aliased_circle_spans(circle.cx, circle.cy, circle.diameter, width, height,
+                                  [&](int64_t y, int64_t x0, int64_t x1) {
+                                    ClearBits(pPixels + (height - 1 - y) * stride, x0, x1);  // rows are stored bottom-up
+                                  });
+    return;
+  }
+  // Nothing is left out for the next circle: kept spans already write each pixel once.
+  const double cx = circle.cx, cy = circle.cy, r = circle.diameter / 2;
+  if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
+  const int64_t y0 = std::max<int64_t>(0, imaging::detail::floor_to_int(cy - r));
+  const int64_t y1 = std::min<int64_t>(height - 1, imaging::detail::floor_to_int(cy + r));
+  imaging::detail::row_chords chords;
+  for (int64_t first = y0; first <= y1; first += imaging::detail::row_chords::max_rows) {
+    const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_chords::max_rows, y1 - first + 1));
+    chords.compute(cx, cy, r, first, n);
+    for (int k = 0; k < n; ++k) {
+      const imaging::detail::row_span span = chords.span(k, width, false);
+      if (span.x0 <= span.x1) Ink(first + k, span.x0, span.x1);
+    }
+  }
+  const int64_t px = imaging::detail::floor_to_int(cx), py = imaging::detail::floor_to_int(cy);
+  if (px >= 0 && py >= 0 && px < width && py < height) Ink(py, px, px);
+}
+
+void CCanvasInkStamp::Flush() noexcept {
+  BYTE* pPixels = m_canvas.GetPixels();
+  if (pPixels == nullptr) return;
+  const int64_t height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
+  for (int64_t y = m_firstPending; y <= m_lastPending; ++y) {
+    Span& kept = m_pending[static_cast<std::size_t>(y)];
+    if (kept.x0 <= kept.x1) ClearBits(pPixels + (height - 1 - y) * stride, kept.x0, kept.x1);
+    kept = {};
+  }
+  m_firstPending = std::numeric_limits<int64_t>::max();
+  m_lastPending = -1;
+}
+
+// Every pixel becomes ink, so no kept span needs writing any more.
+void CCanvasInkStamp::FillSurface(uint32_t, const imaging::painted_circle*) noexcept {
   BYTE* pPixels = m_canvas.GetPixels();
   if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1 || m_canvas.GetWidth() < 1) return;
   const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
-  const imaging::painted_circle* pTouching = imaging::detail::touching(pNext, width, height);
-  for (int64_t y = 0; y < height; ++y) {
-    BYTE* pRow = pPixels + (height - 1 - y) * stride;  // rows are stored bottom-up
-    imaging::detail::outside_held(0, width - 1, imaging::detail::held_row(pTouching, false, y, width),
-                                  [&](int64_t x0, int64_t x1) { ClearBits(pRow, x0, x1); });
-  }
+  for (int64_t y = 0; y < height; ++y) ClearBits(pPixels + (height - 1 - y) * stride, 0, width - 1);
+  for (int64_t y = m_firstPending; y <= m_lastPending; ++y) m_pending[static_cast<std::size_t>(y)] = {};
+  m_firstPending = std::numeric_limits<int64_t>::max();
+  m_lastPending = -1;
 }

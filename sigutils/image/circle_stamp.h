@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "bitmap_handle.h"
 #include "circle_fill.h"
@@ -34,6 +36,8 @@ class CCircleStamp {
   virtual void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
                           const imaging::painted_circle* pNext) noexcept = 0;
   virtual void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept = 0;
+  // Writes what the surface has kept back once every circle is drawn.
+  virtual void Flush() noexcept {}
 
  private:
   struct Drawing {
@@ -76,7 +80,9 @@ class CBitmapStamp final : public CCircleStamp {
   bool m_bAntialias;
 };
 
-// Aliased circles that clear the bits of a 1-bit canvas.
+// Aliased circles that clear the bits of a 1-bit canvas. Ink is a union, whatever the order: where
+// circles drawn one after another overlap in a row, that row is written once for all of them, so
+// a wide pen costs a span per row and circle rather than the bytes of every circle.
 class CCanvasInkStamp final : public CCircleStamp {
  public:
   explicit CCanvasInkStamp(CBitmapCanvas& canvas) noexcept : m_canvas(canvas) {}
@@ -84,11 +90,22 @@ class CCanvasInkStamp final : public CCircleStamp {
   int32_t GetHeight() const noexcept override { return m_canvas.GetHeight(); }
 
  private:
+  // The pixels of a row inked but not yet written; empty when x0 > x1.
+  struct Span {
+    int64_t x0 = 1, x1 = 0;
+  };
+
   void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
                   const imaging::painted_circle* pNext) noexcept override;
   void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept override;
+  void Flush() noexcept override;
+  bool KeepsSpans() noexcept;
+  void Ink(int64_t y, int64_t x0, int64_t x1) noexcept;
 
   CBitmapCanvas& m_canvas;
+  std::vector<Span> m_pending;  // a span per row, once a circle is drawn; empty if none could be made
+  bool m_bTriedPending = false;
+  int64_t m_firstPending = std::numeric_limits<int64_t>::max(), m_lastPending = -1;  // the rows that may hold a span
 };
 
 #endif

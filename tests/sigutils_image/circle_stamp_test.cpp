@@ -11,35 +11,56 @@
 namespace {
 
 // Stamping ink straight into 1-bit canvas bits must mark exactly the pixels that stamping black
-// aliased circles on a platform bitmap marks.
+// aliased circles on a platform bitmap marks: on a narrow canvas, written at once, and on a wide
+// one, whose rows keep what overlapping circles ink until a circle elsewhere in the row or the
+// end writes it.
 TEST(SigImageStamp, CanvasInkMatchesAliasedBitmapCircles) {
   struct circle {
     double cx, cy, d;
   };
-  const circle circles[] = {{0.5, 0.5, 1},  {7.9, 3.2, 3.3}, {15.0, 4.0, 6},   {16.4, 9.7, 17}, {-3, 2, 8},
-                            {36.5, 5, 9},   {12.0, 6.0, 0.4},   {31.99, 0.01, 2}, {8, 8, 0},       {5, -40, 3}};
-  CBitmapCanvas canvas(37, 11, 1, 0xFFFFFF);  // 37 pixels: a partly used last byte per row
-  PlatformBitmap hbm(canvas.CreatePlatformBitmap());
-  ASSERT_TRUE(hbm);
-  CCanvasInkStamp ink(canvas);
-  CBitmapStamp bitmap(hbm.get(), false);
-  for (const circle& c : circles) {
-    ink.Fill(c.cx, c.cy, c.d, 0xFFFFFF);
-    bitmap.Fill(c.cx, c.cy, c.d, 0);
+  const circle narrow[] = {{0.5, 0.5, 1},  {7.9, 3.2, 3.3}, {15.0, 4.0, 6},   {16.4, 9.7, 17}, {-3, 2, 8},
+                           {36.5, 5, 9},   {12.0, 6.0, 0.4},   {31.99, 0.01, 2}, {8, 8, 0},       {5, -40, 3}};
+  std::vector<circle> wide(std::begin(narrow), std::end(narrow));
+  for (int i = 0; i < 60; ++i) wide.push_back({40 + 1.3 * i, 20 + 9 * std::sin(i / 7.0), 14 + 10 * std::cos(i / 5.0)});
+  for (int i = 0; i < 30; ++i) wide.push_back({180 - 0.7 * i, 30 - 0.6 * i, 22});  // the same rows, far to the right
+  wide.push_back({60, 25, 3});                                                      // inside ink kept already
+  wide.push_back({149.5, 5, 40});                                                   // reaches past the right edge
+  struct canvas_case {
+    int width, height;
+    std::vector<circle> circles;
+  };
+  const canvas_case cases[] = {{37, 11, {std::begin(narrow), std::end(narrow)}},  // a partly used last byte per row
+                               {203, 41, wide}};
+  for (const canvas_case& c : cases) {
+    SCOPED_TRACE(c.width);
+    CBitmapCanvas canvas(c.width, c.height, 1, 0xFFFFFF);
+    PlatformBitmap hbm(canvas.CreatePlatformBitmap());
+    ASSERT_TRUE(hbm);
+    CCanvasInkStamp ink(canvas);
+    CBitmapStamp bitmap(hbm.get(), false);
+    for (std::size_t n = 0; n < c.circles.size(); ++n) {
+      const circle& k = c.circles[n];
+      ink.Fill(k.cx, k.cy, k.d, 0xFFFFFF);
+      bitmap.Fill(k.cx, k.cy, k.d, 0);
+      if (n == 40) {  // drawing may go on after a finish
+        ink.Finish();
+        bitmap.Finish();
+      }
+    }
+    ink.Finish();
+    bitmap.Finish();
+    CBitmapCanvas expected;
+    ASSERT_EQ(expected.LoadBitmap(hbm.get(), 1), CANVAS_OK);
+    for (int y = 0; y < c.height; ++y) {
+      const BYTE* a = canvas.ImageRow(y);
+      const BYTE* b = expected.ImageRow(y);
+      for (int x = 0; x < c.width; ++x)
+        EXPECT_EQ((a[x / 8] >> (7 - x % 8)) & 1, (b[x / 8] >> (7 - x % 8)) & 1) << x << "," << y;
+    }
+    // Every circle inked something, even the one smaller than a pixel; the empty one did not.
+    EXPECT_EQ(canvas.ImageRow(0)[0] & 0x80, 0);
+    EXPECT_EQ(canvas.ImageRow(6)[1] & 0x08, 0);  // (12, 6): the tiny circle on a pixel corner
   }
-  ink.Finish();
-  bitmap.Finish();
-  CBitmapCanvas expected;
-  ASSERT_EQ(expected.LoadBitmap(hbm.get(), 1), CANVAS_OK);
-  for (int y = 0; y < 11; ++y) {
-    const BYTE* a = canvas.ImageRow(y);
-    const BYTE* b = expected.ImageRow(y);
-    for (int x = 0; x < 37; ++x)
-      EXPECT_EQ((a[x / 8] >> (7 - x % 8)) & 1, (b[x / 8] >> (7 - x % 8)) & 1) << x << "," << y;
-  }
-  // Every circle inked something, even the one smaller than a pixel; the empty one did not.
-  EXPECT_EQ(canvas.ImageRow(0)[0] & 0x80, 0);
-  EXPECT_EQ(canvas.ImageRow(6)[1] & 0x08, 0);  // (12, 6): the tiny circle on a pixel corner
 }
 
 struct ColouredCircle {
@@ -119,7 +140,7 @@ TEST(SigImageStamp, WideCirclesCloseTogetherKeepTheStrokesShape) {
 }
 
 TEST(SigImageStamp, CanvasInkLeavesNothingOutOfOverlappingCircles) {
-  CBitmapCanvas canvas(45, 23, 1, 0xFFFFFF), expected(45, 23, 1, 0xFFFFFF);
+  CBitmapCanvas canvas(130, 23, 1, 0xFFFFFF), expected(130, 23, 1, 0xFFFFFF);  // rows keep their spans
   CCanvasInkStamp ink(canvas);
   CCanvasInkStamp reference(expected);
   for (int i = 0; i < 30; ++i) {
@@ -129,14 +150,15 @@ TEST(SigImageStamp, CanvasInkLeavesNothingOutOfOverlappingCircles) {
   ink.Finish();
   reference.Finish();
   for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 45; ++x)
+    for (int x = 0; x < 130; ++x)
       EXPECT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, (expected.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1)
           << x << "," << y;
-  ink.Fill(20, 10, 100, 0);  // covers the canvas: every pixel is ink
-  ink.Fill(20, 10, 9, 0);     // and the canvas is filled leaving out what this one inks
+  ink.Fill(100, 10, 12, 0);  // kept, then covered
+  ink.Fill(20, 10, 300, 0);  // covers the canvas: every pixel is ink
+  ink.Fill(20, 10, 9, 0);
   ink.Finish();
   for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 45; ++x) EXPECT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, 0) << x << "," << y;
+    for (int x = 0; x < 130; ++x) EXPECT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, 0) << x << "," << y;
 }
 
 }  // namespace

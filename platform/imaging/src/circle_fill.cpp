@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imaging {
 namespace {
@@ -29,36 +32,75 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
   const int64_t y0 = std::max<int64_t>(0, floor_to_int((cy - outer)));
   const int64_t y1 = std::min<int64_t>(target.height - 1, floor_to_int((cy + outer)));
   const painted_circle* next = detail::touching(painted, target.width, target.height);
-  for (int64_t y = y0; y <= y1; ++y) {
-    uint32_t* row = target.pixels + y * target.width;
-    const double dy = y + 0.5 - cy;
-    const double outer_half = outer * outer - dy * dy;
-    if (outer_half <= 0) continue;
-    const double ho = std::sqrt(outer_half);
-    const int64_t xo0 = std::max<int64_t>(0, ceil_to_int((cx - ho - 0.5)));
-    const int64_t xo1 = std::min<int64_t>(target.width - 1, floor_to_int((cx + ho - 0.5)));
-    // Pixels nearer to the centre than r - 0.5 are covered whole; the rest get a share.
-    detail::row_span inner = detail::covered_row(cx, cy, r, y, target.width);
-    inner.x0 = std::max(inner.x0, xo0);
-    inner.x1 = std::min(inner.x1, xo1);
-    if (inner.x0 > inner.x1) inner = {xo1 + 1, xo1};
-    auto shade = [&](int64_t a, int64_t b) {
-      for (int64_t x = a; x <= b; ++x) {
-        const double dx = x + 0.5 - cx;
-        const double coverage = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
-        const auto alpha = static_cast<uint32_t>(coverage * 256 + 0.5);
-        if (alpha != 0) row[x] = alpha >= 256 ? argb : blend(row[x], argb, alpha);
-      }
-    };
-    auto fill = [&](int64_t a, int64_t b) { std::fill(row + a, row + b + 1, argb); };
-    const detail::row_span held = detail::held_row(next, true, y, target.width);
-    detail::outside_held(xo0, std::min(inner.x0 - 1, xo1), held, shade);
-    detail::outside_held(inner.x0, inner.x1, held, fill);
-    detail::outside_held(std::max(inner.x1 + 1, xo0), xo1, held, shade);
+  detail::row_chords rim, whole, held;  // the circle's reach, what it covers whole, what the next covers whole
+  for (int64_t first = y0; first <= y1; first += detail::row_chords::max_rows) {
+    const int n = static_cast<int>(std::min<int64_t>(detail::row_chords::max_rows, y1 - first + 1));
+    rim.compute(cx, cy, outer, first, n);
+    if (r - 0.5 > 0) whole.compute(cx, cy, r - 0.5, first, n);
+    if (next != nullptr && next->diameter / 2 - 0.5 > 0) held.compute(next->cx, next->cy, next->diameter / 2 - 0.5, first, n);
+    for (int k = 0; k < n; ++k) {
+      if (!(rim.h2[k] > 0)) continue;
+      const int64_t y = first + k;
+      uint32_t* row = target.pixels + y * target.width;
+      const double dy = static_cast<double>(y) + 0.5 - cy;
+      const detail::row_span reach = rim.span(k, target.width, true);
+      const int64_t xo0 = reach.x0, xo1 = reach.x1;
+      // Pixels nearer to the centre than r - 0.5 are covered whole; the rest get a share.
+      detail::row_span inner = r - 0.5 > 0 ? whole.span(k, target.width, true) : detail::row_span{};
+      inner.x0 = std::max(inner.x0, xo0);
+      inner.x1 = std::min(inner.x1, xo1);
+      if (inner.x0 > inner.x1) inner = {xo1 + 1, xo1};
+      auto shade = [&](int64_t a, int64_t b) {
+        for (int64_t x = a; x <= b; ++x) {
+          // A pixel of the colour already keeps it, whatever its share: the rim of a circle that
+          // lies on the ink of the one before costs no root.
+          if (row[x] == argb) continue;
+          const double dx = x + 0.5 - cx;
+          const double coverage = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+          const auto alpha = static_cast<uint32_t>(coverage * 256 + 0.5);
+          if (alpha != 0) row[x] = alpha >= 256 ? argb : blend(row[x], argb, alpha);
+        }
+      };
+      auto fill = [&](int64_t a, int64_t b) { std::fill(row + a, row + b + 1, argb); };
+      const detail::row_span kept =
+          next != nullptr && next->diameter / 2 - 0.5 > 0 ? held.span(k, target.width, true) : detail::row_span{};
+      detail::outside_held(xo0, std::min(inner.x0 - 1, xo1), kept, shade);
+      detail::outside_held(inner.x0, inner.x1, kept, fill);
+      detail::outside_held(std::max(inner.x1 + 1, xo0), xo1, kept, shade);
+    }
   }
 }
 
 }  // namespace
+
+namespace detail {
+
+void row_chords::compute(double cx, double cy, double radius, int64_t first, int n) noexcept {
+  const double r2 = radius * radius;
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128d vr2 = _mm_set1_pd(r2), centreX = _mm_set1_pd(cx), centreY = _mm_set1_pd(cy);
+  const __m128d pixelHalf = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+  for (; k + 1 < n; k += 2) {
+    const __m128d y = _mm_set_pd(static_cast<double>(first + k + 1), static_cast<double>(first + k));
+    const __m128d dy = _mm_sub_pd(_mm_add_pd(y, pixelHalf), centreY);
+    const __m128d squared = _mm_sub_pd(vr2, _mm_mul_pd(dy, dy));
+    const __m128d h = _mm_sqrt_pd(_mm_max_pd(squared, zero));
+    _mm_storeu_pd(h2 + k, squared);
+    _mm_storeu_pd(lo + k, _mm_sub_pd(_mm_sub_pd(centreX, h), pixelHalf));
+    _mm_storeu_pd(hi + k, _mm_sub_pd(_mm_add_pd(centreX, h), pixelHalf));
+  }
+#endif
+  for (; k < n; ++k) {
+    const double dy = static_cast<double>(first + k) + 0.5 - cy;
+    h2[k] = r2 - dy * dy;
+    const double h = h2[k] > 0 ? std::sqrt(h2[k]) : 0;
+    lo[k] = cx - h - 0.5;
+    hi[k] = cx + h - 0.5;
+  }
+}
+
+}  // namespace detail
 
 void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t rgb, bool antialias,
                  const painted_circle* painted) noexcept {
