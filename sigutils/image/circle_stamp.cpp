@@ -170,14 +170,12 @@ void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t
   if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
   const int64_t y0 = std::max<int64_t>(0, imaging::detail::floor_to_int(cy - r));
   const int64_t y1 = std::min<int64_t>(height - 1, imaging::detail::floor_to_int(cy + r));
-  imaging::detail::row_chords chords;
-  for (int64_t first = y0; first <= y1; first += imaging::detail::row_chords::max_rows) {
-    const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_chords::max_rows, y1 - first + 1));
-    chords.compute(cx, cy, r, first, n);
-    for (int k = 0; k < n; ++k) {
-      const imaging::detail::row_span span = chords.span(k, width, false);
-      if (span.x0 <= span.x1) Ink(first + k, span.x0, span.x1);
-    }
+  imaging::detail::row_spans spans;
+  for (int64_t first = y0; first <= y1; first += imaging::detail::row_spans::max_rows) {
+    const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_spans::max_rows, y1 - first + 1));
+    spans.compute(cx, cy, r, first, n, width, false);
+    for (int k = 0; k < n; ++k)
+      if (spans.x0[k] <= spans.x1[k]) Ink(first + k, spans.x0[k], spans.x1[k]);
   }
   const int64_t px = imaging::detail::floor_to_int(cx), py = imaging::detail::floor_to_int(cy);
   if (px >= 0 && py >= 0 && px < width && py < height) Ink(py, px, px);

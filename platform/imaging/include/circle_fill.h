@@ -66,21 +66,16 @@ inline row_span covered_row(double cx, double cy, double r, int64_t y, int64_t w
   return {std::max<int64_t>(0, ceil_to_int(cx - hi - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + hi - 0.5))};
 }
 
-// The chords of a circle over rows first .. first + n - 1 (n at most max_rows): for row first + k,
-// h2[k] is radius^2 - dy^2 (dy from the row's centre line to the centre) and the pixels from
-// lo[k] to hi[k] (rounded inwards) are those whose centres lie within the chord, reckoned as
-// aliased_row and covered_row do. A wide pen spends its time on rows, so they go two at a time
-// where the processor takes square roots in pairs; both ways give the same numbers.
-struct row_chords {
+// The rows first .. first + n - 1 (n at most max_rows) of a circle clipped to a width: row
+// first + k holds the pixels x0[k] .. x1[k] (none when x0[k] > x1[k]) whose centres lie within
+// the radius (strictly within it, with strict), as aliased_row (not strict) and covered_row
+// (strict, radius r - 0.5) give them. A wide pen spends its time on rows, so they go two at a
+// time where the processor takes square roots in pairs; both ways give the same pixels.
+struct row_spans {
   static constexpr int max_rows = 64;
-  double h2[max_rows], lo[max_rows], hi[max_rows];
+  int32_t x0[max_rows], x1[max_rows];
 
-  void compute(double cx, double cy, double radius, int64_t first, int n) noexcept;
-  // Row first + k as a clipped span; empty when the chord is (when it has no length, with strict).
-  row_span span(int k, int64_t width, bool strict) const noexcept {
-    if (strict ? !(h2[k] > 0) : !(h2[k] >= 0)) return {};
-    return {std::max<int64_t>(0, ceil_to_int(lo[k])), std::min<int64_t>(width - 1, floor_to_int(hi[k]))};
-  }
+  void compute(double cx, double cy, double radius, int64_t first, int n, int64_t width, bool strict) noexcept;
 };
 
 // The next circle when it touches the width x height area at all, else nullptr: checked once

@@ -18,6 +18,16 @@ uint32_t blend(uint32_t under, uint32_t colour, uint32_t coverage /* 0..256 */) 
   return 0xFF000000u | (rb & 0xFF00FFu) | (g & 0x00FF00u);
 }
 
+// Pixels first .. last - 1 set to the colour, four at a store where the processor can: the
+// inside of a wide pen is most of what it writes.
+void fill_pixels(uint32_t* first, uint32_t* last, uint32_t argb) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(argb));
+  for (; last - first >= 4; first += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), four);
+#endif
+  std::fill(first, last, argb);
+}
+
 // The bitmap's size and pixels as plain locals: stores to pixels could otherwise alias the
 // size fields and force the compiler to reload them for every pixel.
 struct surface {
@@ -32,21 +42,21 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
   const int64_t y0 = std::max<int64_t>(0, floor_to_int((cy - outer)));
   const int64_t y1 = std::min<int64_t>(target.height - 1, floor_to_int((cy + outer)));
   const painted_circle* next = detail::touching(painted, target.width, target.height);
-  detail::row_chords rim, whole, held;  // the circle's reach, what it covers whole, what the next covers whole
-  for (int64_t first = y0; first <= y1; first += detail::row_chords::max_rows) {
-    const int n = static_cast<int>(std::min<int64_t>(detail::row_chords::max_rows, y1 - first + 1));
-    rim.compute(cx, cy, outer, first, n);
-    if (r - 0.5 > 0) whole.compute(cx, cy, r - 0.5, first, n);
-    if (next != nullptr && next->diameter / 2 - 0.5 > 0) held.compute(next->cx, next->cy, next->diameter / 2 - 0.5, first, n);
+  detail::row_spans rim, whole, held;  // the circle's reach, what it covers whole, what the next covers whole
+  for (int64_t first = y0; first <= y1; first += detail::row_spans::max_rows) {
+    const int n = static_cast<int>(std::min<int64_t>(detail::row_spans::max_rows, y1 - first + 1));
+    rim.compute(cx, cy, outer, first, n, target.width, true);
+    whole.compute(cx, cy, r - 0.5, first, n, target.width, true);
+    held.compute(next != nullptr ? next->cx : 0, next != nullptr ? next->cy : 0,
+                 next != nullptr ? next->diameter / 2 - 0.5 : 0, first, n, target.width, true);
     for (int k = 0; k < n; ++k) {
-      if (!(rim.h2[k] > 0)) continue;
+      const int64_t xo0 = rim.x0[k], xo1 = rim.x1[k];
+      if (xo0 > xo1) continue;
       const int64_t y = first + k;
       uint32_t* row = target.pixels + y * target.width;
       const double dy = static_cast<double>(y) + 0.5 - cy;
-      const detail::row_span reach = rim.span(k, target.width, true);
-      const int64_t xo0 = reach.x0, xo1 = reach.x1;
       // Pixels nearer to the centre than r - 0.5 are covered whole; the rest get a share.
-      detail::row_span inner = r - 0.5 > 0 ? whole.span(k, target.width, true) : detail::row_span{};
+      detail::row_span inner{whole.x0[k], whole.x1[k]};
       inner.x0 = std::max(inner.x0, xo0);
       inner.x1 = std::min(inner.x1, xo1);
       if (inner.x0 > inner.x1) inner = {xo1 + 1, xo1};
@@ -61,9 +71,8 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
           if (alpha != 0) row[x] = alpha >= 256 ? argb : blend(row[x], argb, alpha);
         }
       };
-      auto fill = [&](int64_t a, int64_t b) { std::fill(row + a, row + b + 1, argb); };
-      const detail::row_span kept =
-          next != nullptr && next->diameter / 2 - 0.5 > 0 ? held.span(k, target.width, true) : detail::row_span{};
+      auto fill = [&](int64_t a, int64_t b) { fill_pixels(row + a, row + b + 1, argb); };
+      const detail::row_span kept{held.x0[k], held.x1[k]};
       detail::outside_held(xo0, std::min(inner.x0 - 1, xo1), kept, shade);
       detail::outside_held(inner.x0, inner.x1, kept, fill);
       detail::outside_held(std::max(inner.x1 + 1, xo0), xo1, kept, shade);
@@ -75,28 +84,47 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
 
 namespace detail {
 
-void row_chords::compute(double cx, double cy, double radius, int64_t first, int n) noexcept {
-  const double r2 = radius * radius;
+void row_spans::compute(double cx, double cy, double radius, int64_t first, int n, int64_t width, bool strict) noexcept {
   int k = 0;
+  if (!(radius > 0) || width < 1) {
+    for (; k < n; ++k) x0[k] = 1, x1[k] = 0;
+    return;
+  }
+  const double r2 = radius * radius;
 #if defined(__SSE2__)
+  // Clamped first, a bound fits 32 bits and rounds as the clipping of aliased_row would:
+  // ceil(max(lo, 0)) is max(0, ceil(lo)), floor(min(hi, width - 1)) is min(width - 1, floor(hi)).
   const __m128d vr2 = _mm_set1_pd(r2), centreX = _mm_set1_pd(cx), centreY = _mm_set1_pd(cy);
-  const __m128d pixelHalf = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+  const __m128d pixelHalf = _mm_set1_pd(0.5), zero = _mm_setzero_pd(), minusOne = _mm_set1_pd(-1);
+  const __m128d right = _mm_set1_pd(static_cast<double>(width)), last = _mm_set1_pd(static_cast<double>(width - 1));
+  const __m128i ones = _mm_set1_epi32(-1);
+  // Two 64-bit lane masks as the two low 32-bit lanes.
+  auto lanes = [](__m128d mask) { return _mm_shuffle_epi32(_mm_castpd_si128(mask), _MM_SHUFFLE(3, 1, 2, 0)); };
   for (; k + 1 < n; k += 2) {
     const __m128d y = _mm_set_pd(static_cast<double>(first + k + 1), static_cast<double>(first + k));
     const __m128d dy = _mm_sub_pd(_mm_add_pd(y, pixelHalf), centreY);
     const __m128d squared = _mm_sub_pd(vr2, _mm_mul_pd(dy, dy));
     const __m128d h = _mm_sqrt_pd(_mm_max_pd(squared, zero));
-    _mm_storeu_pd(h2 + k, squared);
-    _mm_storeu_pd(lo + k, _mm_sub_pd(_mm_sub_pd(centreX, h), pixelHalf));
-    _mm_storeu_pd(hi + k, _mm_sub_pd(_mm_add_pd(centreX, h), pixelHalf));
+    const __m128d lo = _mm_min_pd(_mm_max_pd(_mm_sub_pd(_mm_sub_pd(centreX, h), pixelHalf), zero), right);
+    const __m128d hi = _mm_min_pd(_mm_max_pd(_mm_sub_pd(_mm_add_pd(centreX, h), pixelHalf), minusOne), last);
+    const __m128i truncLo = _mm_cvttpd_epi32(lo), truncHi = _mm_cvttpd_epi32(hi);
+    const __m128i ceilLo = _mm_sub_epi32(truncLo, lanes(_mm_cmplt_pd(_mm_cvtepi32_pd(truncLo), lo)));
+    const __m128i floorHi = _mm_add_epi32(truncHi, lanes(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncHi), hi)));
+    const __m128i inside = lanes(strict ? _mm_cmpgt_pd(squared, zero) : _mm_cmpge_pd(squared, zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(x0 + k), ceilLo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(x1 + k), _mm_or_si128(floorHi, _mm_andnot_si128(inside, ones)));
   }
 #endif
   for (; k < n; ++k) {
     const double dy = static_cast<double>(first + k) + 0.5 - cy;
-    h2[k] = r2 - dy * dy;
-    const double h = h2[k] > 0 ? std::sqrt(h2[k]) : 0;
-    lo[k] = cx - h - 0.5;
-    hi[k] = cx + h - 0.5;
+    const double squared = r2 - dy * dy;
+    if (strict ? !(squared > 0) : !(squared >= 0)) {
+      x0[k] = 1, x1[k] = 0;
+      continue;
+    }
+    const double h = std::sqrt(squared);
+    x0[k] = static_cast<int32_t>(std::min<int64_t>(width, std::max<int64_t>(0, ceil_to_int(cx - h - 0.5))));
+    x1[k] = static_cast<int32_t>(std::max<int64_t>(-1, std::min<int64_t>(width - 1, floor_to_int(cx + h - 0.5))));
   }
 }
 
@@ -112,7 +140,7 @@ void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t
         cx, cy, diameter, plain.width, plain.height,
         [&](int64_t y, int64_t x0, int64_t x1) {
           uint32_t* row = plain.pixels + y * plain.width;
-          std::fill(row + x0, row + x1 + 1, argb);
+          fill_pixels(row + x0, row + x1 + 1, argb);
         },
         painted);
     return;
