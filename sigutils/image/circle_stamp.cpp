@@ -122,7 +122,7 @@ void CBitmapStamp::FillSurface(uint32_t rgb, const imaging::painted_circle* pNex
   }
 }
 
-// A span per row costs no more memory than the canvas's own rows when these are 16 bytes or more;
+// A span per row costs no more memory than the canvas's own rows when these are 8 bytes or more;
 // narrower canvases (and a machine out of memory) have their bits written at once.
 bool CCanvasInkStamp::KeepsSpans() noexcept {
   if (!m_bTriedPending) {
@@ -138,20 +138,10 @@ bool CCanvasInkStamp::KeepsSpans() noexcept {
   return !m_pending.empty();
 }
 
-// A span that meets or touches the one kept for its row joins it; one apart from it has the kept
-// one written and takes its place.
-void CCanvasInkStamp::Ink(int64_t y, int64_t x0, int64_t x1) noexcept {
+void CCanvasInkStamp::WriteKept(int64_t y) noexcept {
   Span& kept = m_pending[static_cast<std::size_t>(y)];
-  if (kept.x0 > kept.x1) {
-    kept = {x0, x1};
-    m_firstPending = std::min(m_firstPending, y);
-    m_lastPending = std::max(m_lastPending, y);
-  } else if (x0 <= kept.x1 + 1 && x1 + 1 >= kept.x0) {
-    kept = {std::min(kept.x0, x0), std::max(kept.x1, x1)};
-  } else {
-    ClearBits(m_canvas.GetPixels() + (m_canvas.GetHeight() - 1 - y) * m_canvas.GetStride(), kept.x0, kept.x1);
-    kept = {x0, x1};
-  }
+  ClearBits(m_canvas.GetPixels() + (m_canvas.GetHeight() - 1 - y) * m_canvas.GetStride(), kept.x0, kept.x1);
+  kept = {};
 }
 
 void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t, const imaging::painted_circle*) noexcept {
@@ -170,6 +160,8 @@ void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t
   if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
   const int64_t y0 = std::max<int64_t>(0, imaging::detail::floor_to_int(cy - r));
   const int64_t y1 = std::min<int64_t>(height - 1, imaging::detail::floor_to_int(cy + r));
+  m_firstPending = std::min(m_firstPending, y0);
+  m_lastPending = std::max(m_lastPending, y1);
   imaging::detail::row_spans spans;
   for (int64_t first = y0; first <= y1; first += imaging::detail::row_spans::max_rows) {
     const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_spans::max_rows, y1 - first + 1));
@@ -178,17 +170,14 @@ void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t
       if (spans.x0[k] <= spans.x1[k]) Ink(first + k, spans.x0[k], spans.x1[k]);
   }
   const int64_t px = imaging::detail::floor_to_int(cx), py = imaging::detail::floor_to_int(cy);
-  if (px >= 0 && py >= 0 && px < width && py < height) Ink(py, px, px);
+  if (px >= 0 && py >= 0 && px < width && py < height) Ink(py, static_cast<int32_t>(px), static_cast<int32_t>(px));
 }
 
 void CCanvasInkStamp::Flush() noexcept {
-  BYTE* pPixels = m_canvas.GetPixels();
-  if (pPixels == nullptr) return;
-  const int64_t height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
+  if (m_canvas.GetPixels() == nullptr) return;
   for (int64_t y = m_firstPending; y <= m_lastPending; ++y) {
-    Span& kept = m_pending[static_cast<std::size_t>(y)];
-    if (kept.x0 <= kept.x1) ClearBits(pPixels + (height - 1 - y) * stride, kept.x0, kept.x1);
-    kept = {};
+    const Span& kept = m_pending[static_cast<std::size_t>(y)];
+    if (kept.x0 <= kept.x1) WriteKept(y);
   }
   m_firstPending = std::numeric_limits<int64_t>::max();
   m_lastPending = -1;

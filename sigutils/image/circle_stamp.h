@@ -92,7 +92,7 @@ class CCanvasInkStamp final : public CCircleStamp {
  private:
   // The pixels of a row inked but not yet written; empty when x0 > x1.
   struct Span {
-    int64_t x0 = 1, x1 = 0;
+    int32_t x0 = 1, x1 = 0;
   };
 
   void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
@@ -100,7 +100,15 @@ class CCanvasInkStamp final : public CCircleStamp {
   void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept override;
   void Flush() noexcept override;
   bool KeepsSpans() noexcept;
-  void Ink(int64_t y, int64_t x0, int64_t x1) noexcept;
+  void WriteKept(int64_t y) noexcept;
+
+  // A span that meets or touches the one kept for its row joins it; one apart from it has the
+  // kept one written and takes its place.
+  void Ink(int64_t y, int32_t x0, int32_t x1) noexcept {
+    Span& kept = m_pending[static_cast<std::size_t>(y)];
+    if (kept.x0 <= kept.x1 && (x0 > kept.x1 + 1 || x1 + 1 < kept.x0)) WriteKept(y);
+    kept = kept.x0 > kept.x1 ? Span{x0, x1} : Span{std::min(kept.x0, x0), std::max(kept.x1, x1)};
+  }
 
   CBitmapCanvas& m_canvas;
   std::vector<Span> m_pending;  // a span per row, once a circle is drawn; empty if none could be made

@@ -29,7 +29,7 @@ TEST(SigImageStamp, CanvasInkMatchesAliasedBitmapCircles) {
     int width, height;
     std::vector<circle> circles;
   };
-  const canvas_case cases[] = {{37, 11, {std::begin(narrow), std::end(narrow)}},  // a partly used last byte per row
+  const canvas_case cases[] = {{29, 11, {std::begin(narrow), std::end(narrow)}},  // rows of 4 bytes, the last partly used
                                {203, 41, wide}};
   for (const canvas_case& c : cases) {
     SCOPED_TRACE(c.width);
