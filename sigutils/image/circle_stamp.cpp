@@ -144,37 +144,76 @@ void CCanvasInkStamp::WriteKept(int64_t y) noexcept {
   kept = {};
 }
 
+// Rows that the circle inks from edge to edge join those kept whole; the rest go one by one.
 void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t, const imaging::painted_circle*) noexcept {
-  BYTE* pPixels = m_canvas.GetPixels();
-  if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
-  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
-  if (!KeepsSpans()) {
-    imaging::aliased_circle_spans(circle.cx, circle.cy, circle.diameter, width, height,
-                                  [&](int64_t y, int64_t x0, int64_t x1) {
-                                    ClearBits(pPixels + (height - 1 - y) * stride, x0, x1);  // rows are stored bottom-up
-                                  });
-    return;
-  }
-  // Nothing is left out for the next circle: kept spans already write each pixel once.
+  if (m_canvas.GetPixels() == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
+  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight();
   const double cx = circle.cx, cy = circle.cy, r = circle.diameter / 2;
   if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
   const int64_t y0 = std::max<int64_t>(0, imaging::detail::floor_to_int(cy - r));
   const int64_t y1 = std::min<int64_t>(height - 1, imaging::detail::floor_to_int(cy + r));
-  m_firstPending = std::min(m_firstPending, y0);
-  m_lastPending = std::max(m_lastPending, y1);
-  imaging::detail::row_spans spans;
-  for (int64_t first = y0; first <= y1; first += imaging::detail::row_spans::max_rows) {
-    const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_spans::max_rows, y1 - first + 1));
-    spans.compute(cx, cy, r, first, n, width, false);
-    for (int k = 0; k < n; ++k)
-      if (spans.x0[k] <= spans.x1[k]) Ink(first + k, spans.x0[k], spans.x1[k]);
+  imaging::detail::row_range whole = imaging::detail::whole_rows(cx, cy, r, width);
+  whole = {std::max(whole.first, y0), std::min(whole.last, y1)};
+  if (whole.first > whole.last) {
+    InkRowsOneByOne(circle, y0, y1);
+  } else {
+    InkWholeRows(whole);
+    InkRowsOneByOne(circle, y0, whole.first - 1);
+    InkRowsOneByOne(circle, whole.last + 1, y1);
   }
   const int64_t px = imaging::detail::floor_to_int(cx), py = imaging::detail::floor_to_int(cy);
-  if (px >= 0 && py >= 0 && px < width && py < height) Ink(py, static_cast<int32_t>(px), static_cast<int32_t>(px));
+  if (px < 0 || py < 0 || px >= width || py >= height) return;
+  if (KeepsSpans())
+    Ink(py, static_cast<int32_t>(px), static_cast<int32_t>(px));
+  else
+    ClearBits(m_canvas.GetPixels() + (height - 1 - py) * m_canvas.GetStride(), px, px);
+}
+
+// Nothing is left out for the next circle: kept spans already write each pixel once.
+void CCanvasInkStamp::InkRowsOneByOne(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept {
+  if (first > last) return;
+  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
+  const bool bKeep = KeepsSpans();
+  if (bKeep) {
+    m_firstPending = std::min(m_firstPending, first);
+    m_lastPending = std::max(m_lastPending, last);
+  }
+  imaging::detail::row_spans spans;
+  for (int64_t from = first; from <= last; from += imaging::detail::row_spans::max_rows) {
+    const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_spans::max_rows, last - from + 1));
+    spans.compute(circle.cx, circle.cy, circle.diameter / 2, from, n, width, false);
+    for (int k = 0; k < n; ++k) {
+      if (spans.x0[k] > spans.x1[k]) continue;
+      if (bKeep)
+        Ink(from + k, spans.x0[k], spans.x1[k]);
+      else
+        ClearBits(m_canvas.GetPixels() + (height - 1 - (from + k)) * stride, spans.x0[k], spans.x1[k]);  // rows are stored bottom-up
+    }
+  }
+}
+
+// Whole rows of circles one after another overlap or meet: they are written once, as one band.
+void CCanvasInkStamp::InkWholeRows(const imaging::detail::row_range& rows) noexcept {
+  if (m_wholeRows.first > m_wholeRows.last) {
+    m_wholeRows = rows;
+  } else if (rows.first <= m_wholeRows.last + 1 && rows.last + 1 >= m_wholeRows.first) {
+    m_wholeRows = {std::min(m_wholeRows.first, rows.first), std::max(m_wholeRows.last, rows.last)};
+  } else {
+    WriteWholeRows();
+    m_wholeRows = rows;
+  }
+}
+
+void CCanvasInkStamp::WriteWholeRows() noexcept {
+  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
+  for (int64_t y = m_wholeRows.first; y <= m_wholeRows.last; ++y)
+    ClearBits(m_canvas.GetPixels() + (height - 1 - y) * stride, 0, width - 1);
+  m_wholeRows = {};
 }
 
 void CCanvasInkStamp::Flush() noexcept {
   if (m_canvas.GetPixels() == nullptr) return;
+  WriteWholeRows();
   for (int64_t y = m_firstPending; y <= m_lastPending; ++y) {
     const Span& kept = m_pending[static_cast<std::size_t>(y)];
     if (kept.x0 <= kept.x1) WriteKept(y);
@@ -190,6 +229,7 @@ void CCanvasInkStamp::FillSurface(uint32_t, const imaging::painted_circle*) noex
   const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
   for (int64_t y = 0; y < height; ++y) ClearBits(pPixels + (height - 1 - y) * stride, 0, width - 1);
   for (int64_t y = m_firstPending; y <= m_lastPending; ++y) m_pending[static_cast<std::size_t>(y)] = {};
+  m_wholeRows = {};
   m_firstPending = std::numeric_limits<int64_t>::max();
   m_lastPending = -1;
 }

@@ -101,6 +101,9 @@ class CCanvasInkStamp final : public CCircleStamp {
   void Flush() noexcept override;
   bool KeepsSpans() noexcept;
   void WriteKept(int64_t y) noexcept;
+  void InkWholeRows(const imaging::detail::row_range& rows) noexcept;
+  void WriteWholeRows() noexcept;
+  void InkRowsOneByOne(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept;
 
   // A span that meets or touches the one kept for its row joins it; one apart from it has the
   // kept one written and takes its place.
@@ -114,6 +117,7 @@ class CCanvasInkStamp final : public CCircleStamp {
   std::vector<Span> m_pending;  // a span per row, once a circle is drawn; empty if none could be made
   bool m_bTriedPending = false;
   int64_t m_firstPending = std::numeric_limits<int64_t>::max(), m_lastPending = -1;  // the rows that may hold a span
+  imaging::detail::row_range m_wholeRows;  // rows inked from edge to edge but not yet written
 };
 
 #endif

@@ -25,12 +25,23 @@ TEST(SigImageStamp, CanvasInkMatchesAliasedBitmapCircles) {
   for (int i = 0; i < 30; ++i) wide.push_back({180 - 0.7 * i, 30 - 0.6 * i, 22});  // the same rows, far to the right
   wide.push_back({60, 25, 3});                                                      // inside ink kept already
   wide.push_back({149.5, 5, 40});                                                   // reaches past the right edge
+  // Circles far wider than a tall image ink whole rows, kept as bands: down a stroke, apart, and
+  // over the edge.
+  std::vector<circle> tall;
+  for (int i = 0; i < 50; ++i) tall.push_back({3.5 + 0.3 * std::sin(i / 3.0), 10 + 2.5 * i, 40 + 3.0 * (i % 5)});
+  for (int i = 0; i < 10; ++i) tall.push_back({20.2, 230 + 1.7 * i, 60.5});
+  tall.push_back({-28, 180, 70});   // its centre left of the image
+  tall.push_back({3.5, 190, 14});   // alone, whole rows in its middle only
+  tall.push_back({6, 298.9, 120});  // mostly below the image, meeting the second band
   struct canvas_case {
     int width, height;
     std::vector<circle> circles;
+    bool bTiny;  // holds the circles of narrow
   };
-  const canvas_case cases[] = {{29, 11, {std::begin(narrow), std::end(narrow)}},  // rows of 4 bytes, the last partly used
-                               {203, 41, wide}};
+  const canvas_case cases[] = {{29, 11, {std::begin(narrow), std::end(narrow)}, true},  // rows of 4 bytes, the last partly used
+                               {203, 41, wide, true},
+                               {7, 300, tall, false},
+                               {40, 300, tall, false}};
   for (const canvas_case& c : cases) {
     SCOPED_TRACE(c.width);
     CBitmapCanvas canvas(c.width, c.height, 1, 0xFFFFFF);
@@ -57,9 +68,11 @@ TEST(SigImageStamp, CanvasInkMatchesAliasedBitmapCircles) {
       for (int x = 0; x < c.width; ++x)
         EXPECT_EQ((a[x / 8] >> (7 - x % 8)) & 1, (b[x / 8] >> (7 - x % 8)) & 1) << x << "," << y;
     }
-    // Every circle inked something, even the one smaller than a pixel; the empty one did not.
-    EXPECT_EQ(canvas.ImageRow(0)[0] & 0x80, 0);
-    EXPECT_EQ(canvas.ImageRow(6)[1] & 0x08, 0);  // (12, 6): the tiny circle on a pixel corner
+    if (c.bTiny) {
+      // Every circle inked something, even the one smaller than a pixel; the empty one did not.
+      EXPECT_EQ(canvas.ImageRow(0)[0] & 0x80, 0);
+      EXPECT_EQ(canvas.ImageRow(6)[1] & 0x08, 0);  // (12, 6): the tiny circle on a pixel corner
+    }
   }
 }
 
@@ -105,6 +118,31 @@ TEST(SigImageStamp, CirclesDrawnInFullAndThroughTheStampAgree) {
         EXPECT_EQ(drawn->argb, expected->argb) << "after circle " << n;
       }
     }
+  }
+}
+
+// Circles far wider than a narrow image cover whole rows, which are filled at once rather than
+// row by row, and left to the next circle where it covers them whole too. The narrow image must
+// show exactly the columns of a wide one on which every circle was drawn row by row.
+TEST(SigImageStamp, WholeRowsOfANarrowImageMatchAWideOne) {
+  std::vector<ColouredCircle> circles;
+  for (int i = 0; i < 60; ++i)  // down the image, every circle in a shade of its own
+    circles.push_back({3.5 + 0.4 * std::sin(i / 4.0), 12 + 2.5 * i, 30 + 2.0 * (i % 7), 0x102030u + 0x030201u * i});
+  circles.push_back({-20, 200, 60, 0x00FF00});  // its centre left of the image
+  circles.push_back({3, 250, 13, 0xFF0000});    // alone, whole rows in its middle only
+  circles.push_back({5, 290, 100, 0x0000FF});   // mostly below the image
+  for (const bool antialias : {false, true}) {
+    SCOPED_TRACE(antialias ? "anti-aliased" : "aliased");
+    PlatformBitmap narrow(imaging::create_bitmap(7, 300, 0xFFFFFFFF)), wide(imaging::create_bitmap(300, 300, 0xFFFFFFFF));
+    ASSERT_TRUE(narrow && wide);
+    CBitmapStamp stamp(narrow.get(), antialias);
+    for (const ColouredCircle& c : circles) {
+      stamp.Fill(c.cx, c.cy, c.d, c.rgb);
+      imaging::fill_circle(wide.get(), c.cx, c.cy, c.d, c.rgb, antialias);
+    }
+    stamp.Finish();
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 7; ++x) ASSERT_EQ(narrow->argb[y * 7 + x], wide->argb[y * 300 + x]) << x << "," << y;
   }
 }
 

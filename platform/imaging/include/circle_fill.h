@@ -66,6 +66,21 @@ inline row_span covered_row(double cx, double cy, double r, int64_t y, int64_t w
   return {std::max<int64_t>(0, ceil_to_int(cx - hi - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + hi - 0.5))};
 }
 
+// Rows of the circle (first to last, empty when first > last) whose chords hold every pixel
+// centre of a row of the width, with a pixel to spare against rounding: aliased_row (or
+// covered_row, given radius r - 0.5) gives the whole row for each. A circle far taller than a
+// narrow image is then a band of whole rows and a few rows at each end, not a row-by-row search.
+struct row_range {
+  int64_t first = 1, last = 0;
+};
+
+inline row_range whole_rows(double cx, double cy, double radius, int64_t width) {
+  const double reach = std::max(cx - 0.5, static_cast<double>(width) - 0.5 - cx) + 1;
+  if (!(radius > reach) || !std::isfinite(radius) || !std::isfinite(cy)) return {};
+  const double d = std::sqrt((radius - reach) * (radius + reach));
+  return {ceil_to_int(cy - d - 0.5), floor_to_int(cy + d - 0.5)};
+}
+
 // The rows first .. first + n - 1 (n at most max_rows) of a circle clipped to a width: row
 // first + k holds the pixels x0[k] .. x1[k] (none when x0[k] > x1[k]) whose centres lie within
 // the radius (strictly within it, with strict), as aliased_row (not strict) and covered_row

@@ -36,12 +36,38 @@ struct surface {
   int64_t height;
 };
 
+void fill_rows_antialiased(const surface& target, double cx, double cy, double r, uint32_t argb,
+                           const painted_circle* next, int64_t y0, int64_t y1);
+
 void fill_antialiased(const surface& target, double cx, double cy, double r, uint32_t argb,
                       const painted_circle* painted) {
   const double outer = r + 0.5;
   const int64_t y0 = std::max<int64_t>(0, floor_to_int((cy - outer)));
   const int64_t y1 = std::min<int64_t>(target.height - 1, floor_to_int((cy + outer)));
   const painted_circle* next = detail::touching(painted, target.width, target.height);
+  // Rows that the circle covers whole from edge to edge are filled at once; of those, the rows
+  // that the next circle covers whole too are left to it.
+  detail::row_range whole_rows = detail::whole_rows(cx, cy, r - 0.5, target.width);
+  whole_rows = {std::max(whole_rows.first, y0), std::min(whole_rows.last, y1)};
+  const detail::row_range next_whole_rows =
+      next != nullptr ? detail::whole_rows(next->cx, next->cy, next->diameter / 2 - 0.5, target.width) : detail::row_range{};
+  if (whole_rows.first > whole_rows.last) {
+    fill_rows_antialiased(target, cx, cy, r, argb, next, y0, y1);
+    return;
+  }
+  fill_rows_antialiased(target, cx, cy, r, argb, next, y0, whole_rows.first - 1);
+  for (int64_t y = whole_rows.first; y <= whole_rows.last; ++y) {
+    if (y >= next_whole_rows.first && y <= next_whole_rows.last) continue;
+    uint32_t* row = target.pixels + y * target.width;
+    fill_pixels(row, row + target.width, argb);
+  }
+  fill_rows_antialiased(target, cx, cy, r, argb, next, whole_rows.last + 1, y1);
+}
+
+// Rows y0 to y1 of the circle one by one.
+void fill_rows_antialiased(const surface& target, double cx, double cy, double r, uint32_t argb,
+                           const painted_circle* next, int64_t y0, int64_t y1) {
+  const double outer = r + 0.5;
   detail::row_spans rim, whole, held;  // the circle's reach, what it covers whole, what the next covers whole
   for (int64_t first = y0; first <= y1; first += detail::row_spans::max_rows) {
     const int n = static_cast<int>(std::min<int64_t>(detail::row_spans::max_rows, y1 - first + 1));
