@@ -169,7 +169,8 @@ void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t
     ClearBits(m_canvas.GetPixels() + (height - 1 - py) * m_canvas.GetStride(), px, px);
 }
 
-// Nothing is left out for the next circle: kept spans already write each pixel once.
+// The next circle is not asked what it will ink: a bit inked twice costs next to nothing, and kept
+// spans write each row once anyway.
 void CCanvasInkStamp::InkRowsOneByOne(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept {
   if (first > last) return;
   const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();

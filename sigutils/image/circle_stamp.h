@@ -3,6 +3,7 @@
 #ifndef VTPAD_SIGUTILS_IMAGE_CIRCLE_STAMP_H
 #define VTPAD_SIGUTILS_IMAGE_CIRCLE_STAMP_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +83,9 @@ class CBitmapStamp final : public CCircleStamp {
 
 // Aliased circles that clear the bits of a 1-bit canvas. Ink is a union, whatever the order: where
 // circles drawn one after another overlap in a row, that row is written once for all of them, so
-// a wide pen costs a span per row and circle rather than the bytes of every circle.
+// a wide pen costs a span per row and circle rather than the bytes of every circle; and the rows
+// that circles ink from edge to edge are kept as one band, so that a pen wider than the image
+// costs a few rows a circle however tall it is.
 class CCanvasInkStamp final : public CCircleStamp {
  public:
   explicit CCanvasInkStamp(CBitmapCanvas& canvas) noexcept : m_canvas(canvas) {}
