@@ -138,10 +138,25 @@ bool CCanvasInkStamp::KeepsSpans() noexcept {
   return !m_pending.empty();
 }
 
+BYTE* CCanvasInkStamp::RowBits(int64_t y) noexcept {
+  return m_canvas.GetPixels() + (m_canvas.GetHeight() - 1 - y) * m_canvas.GetStride();  // rows are stored bottom-up
+}
+
+void CCanvasInkStamp::ClearRows(int64_t first, int64_t last) noexcept {
+  for (int64_t y = first; y <= last; ++y) ClearBits(RowBits(y), 0, m_canvas.GetWidth() - 1);
+}
+
 void CCanvasInkStamp::WriteKept(int64_t y) noexcept {
   Span& kept = m_pending[static_cast<std::size_t>(y)];
-  ClearBits(m_canvas.GetPixels() + (m_canvas.GetHeight() - 1 - y) * m_canvas.GetStride(), kept.x0, kept.x1);
+  ClearBits(RowBits(y), kept.x0, kept.x1);
   kept = {};
+}
+
+void CCanvasInkStamp::InkSpan(int64_t y, int32_t x0, int32_t x1) noexcept {
+  if (m_pending.empty())
+    ClearBits(RowBits(y), x0, x1);
+  else
+    Ink(y, x0, x1);
 }
 
 // Rows that the circle inks from edge to edge join those kept whole; the rest go one by one.
@@ -152,43 +167,32 @@ void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t
   if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
   const int64_t y0 = std::max<int64_t>(0, imaging::detail::floor_to_int(cy - r));
   const int64_t y1 = std::min<int64_t>(height - 1, imaging::detail::floor_to_int(cy + r));
-  imaging::detail::row_range whole = imaging::detail::whole_rows(cx, cy, r, width);
-  whole = {std::max(whole.first, y0), std::min(whole.last, y1)};
-  if (whole.first > whole.last) {
-    InkRowsOneByOne(circle, y0, y1);
-  } else {
-    InkWholeRows(whole);
-    InkRowsOneByOne(circle, y0, whole.first - 1);
-    InkRowsOneByOne(circle, whole.last + 1, y1);
+  if (KeepsSpans()) {
+    m_firstPending = std::min(m_firstPending, y0);
+    m_lastPending = std::max(m_lastPending, y1);
   }
+  imaging::detail::split_at_whole_rows(
+      imaging::detail::whole_rows(cx, cy, r, width), y0, y1,
+      [&](int64_t first, int64_t last) { InkWholeRows({first, last}); },
+      [&](int64_t first, int64_t last) { InkRowsOneByOne(circle, first, last); });
   const int64_t px = imaging::detail::floor_to_int(cx), py = imaging::detail::floor_to_int(cy);
-  if (px < 0 || py < 0 || px >= width || py >= height) return;
-  if (KeepsSpans())
-    Ink(py, static_cast<int32_t>(px), static_cast<int32_t>(px));
-  else
-    ClearBits(m_canvas.GetPixels() + (height - 1 - py) * m_canvas.GetStride(), px, px);
+  if (px >= 0 && py >= 0 && px < width && py < height) InkSpan(py, static_cast<int32_t>(px), static_cast<int32_t>(px));
 }
 
 // The next circle is not asked what it will ink: a bit inked twice costs next to nothing, and kept
 // spans write each row once anyway.
 void CCanvasInkStamp::InkRowsOneByOne(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept {
-  if (first > last) return;
-  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
-  const bool bKeep = KeepsSpans();
-  if (bKeep) {
-    m_firstPending = std::min(m_firstPending, first);
-    m_lastPending = std::max(m_lastPending, last);
-  }
+  const bool bKeep = !m_pending.empty();  // asked once: rows are this stamp's hot loop
   imaging::detail::row_spans spans;
   for (int64_t from = first; from <= last; from += imaging::detail::row_spans::max_rows) {
     const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_spans::max_rows, last - from + 1));
-    spans.compute(circle.cx, circle.cy, circle.diameter / 2, from, n, width, false);
+    spans.compute(circle.cx, circle.cy, circle.diameter / 2, from, n, m_canvas.GetWidth(), false);
     for (int k = 0; k < n; ++k) {
       if (spans.x0[k] > spans.x1[k]) continue;
       if (bKeep)
         Ink(from + k, spans.x0[k], spans.x1[k]);
       else
-        ClearBits(m_canvas.GetPixels() + (height - 1 - (from + k)) * stride, spans.x0[k], spans.x1[k]);  // rows are stored bottom-up
+        ClearBits(RowBits(from + k), spans.x0[k], spans.x1[k]);
     }
   }
 }
@@ -206,9 +210,7 @@ void CCanvasInkStamp::InkWholeRows(const imaging::detail::row_range& rows) noexc
 }
 
 void CCanvasInkStamp::WriteWholeRows() noexcept {
-  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
-  for (int64_t y = m_wholeRows.first; y <= m_wholeRows.last; ++y)
-    ClearBits(m_canvas.GetPixels() + (height - 1 - y) * stride, 0, width - 1);
+  ClearRows(m_wholeRows.first, m_wholeRows.last);
   m_wholeRows = {};
 }
 
@@ -225,10 +227,8 @@ void CCanvasInkStamp::Flush() noexcept {
 
 // Every pixel becomes ink, so no kept span needs writing any more.
 void CCanvasInkStamp::FillSurface(uint32_t, const imaging::painted_circle*) noexcept {
-  BYTE* pPixels = m_canvas.GetPixels();
-  if (pPixels == nullptr || m_canvas.GetBitsPerPixel() != 1 || m_canvas.GetWidth() < 1) return;
-  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight(), stride = m_canvas.GetStride();
-  for (int64_t y = 0; y < height; ++y) ClearBits(pPixels + (height - 1 - y) * stride, 0, width - 1);
+  if (m_canvas.GetPixels() == nullptr || m_canvas.GetBitsPerPixel() != 1 || m_canvas.GetWidth() < 1) return;
+  ClearRows(0, m_canvas.GetHeight() - 1);
   for (int64_t y = m_firstPending; y <= m_lastPending; ++y) m_pending[static_cast<std::size_t>(y)] = {};
   m_wholeRows = {};
   m_firstPending = std::numeric_limits<int64_t>::max();

@@ -103,7 +103,11 @@ class CCanvasInkStamp final : public CCircleStamp {
   void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept override;
   void Flush() noexcept override;
   bool KeepsSpans() noexcept;
+  BYTE* RowBits(int64_t y) noexcept;
+  void ClearRows(int64_t first, int64_t last) noexcept;
   void WriteKept(int64_t y) noexcept;
+  // The span written at once, or kept when rows keep spans (KeepsSpans asked first).
+  void InkSpan(int64_t y, int32_t x0, int32_t x1) noexcept;
   void InkWholeRows(const imaging::detail::row_range& rows) noexcept;
   void WriteWholeRows() noexcept;
   void InkRowsOneByOne(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept;

@@ -47,23 +47,27 @@ struct row_span {
   int64_t x0 = 1, x1 = 0;  // inclusive; empty when x0 > x1
 };
 
-// The pixels of row y whose centres lie inside the circle, clipped to the width.
-inline row_span aliased_row(double cx, double cy, double r, int64_t y, int64_t width) {
+// The pixels of row y whose centres lie within the radius of the centre (strictly within it,
+// with strict), clipped to the width.
+inline row_span chord_row(double cx, double cy, double radius, int64_t y, int64_t width, bool strict) {
   const double dy = static_cast<double>(y) + 0.5 - cy;
-  const double half = r * r - dy * dy;
-  if (half < 0) return {};
-  const double h = std::sqrt(half);
+  const double squared = radius * radius - dy * dy;
+  if (strict ? squared <= 0 : squared < 0) return {};
+  const double h = std::sqrt(squared);
   // Pixel x is inside when its centre x + 0.5 lies within cx +- h.
   return {std::max<int64_t>(0, ceil_to_int(cx - h - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + h - 0.5))};
+}
+
+// The pixels of row y whose centres lie inside the circle, clipped to the width.
+inline row_span aliased_row(double cx, double cy, double r, int64_t y, int64_t width) {
+  return chord_row(cx, cy, r, y, width, false);
 }
 
 // The pixels of row y that an anti-aliased circle covers whole (nearer to the centre than r - 0.5).
 inline row_span covered_row(double cx, double cy, double r, int64_t y, int64_t width) {
   const double inner = r - 0.5;
-  const double dy = static_cast<double>(y) + 0.5 - cy;
-  if (!(inner > 0) || inner * inner - dy * dy <= 0) return {};
-  const double hi = std::sqrt(inner * inner - dy * dy);
-  return {std::max<int64_t>(0, ceil_to_int(cx - hi - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + hi - 0.5))};
+  if (!(inner > 0)) return {};
+  return chord_row(cx, cy, inner, y, width, true);
 }
 
 // Rows of the circle (first to last, empty when first > last) whose chords hold every pixel
@@ -81,10 +85,23 @@ inline row_range whole_rows(double cx, double cy, double radius, int64_t width) 
   return {ceil_to_int(cy - d - 0.5), floor_to_int(cy + d - 0.5)};
 }
 
+// The rows y0 .. y1 of a circle, those within `whole` (as whole_rows gives them) through
+// whole(first, last) and the others, above and below them, through one_by_one(first, last).
+template <typename WholeFunction, typename OneByOneFunction>
+void split_at_whole_rows(row_range whole, int64_t y0, int64_t y1, WholeFunction&& whole_rows_of,
+                         OneByOneFunction&& one_by_one) {
+  whole = {std::max(whole.first, y0), std::min(whole.last, y1)};
+  if (whole.first > whole.last) {
+    one_by_one(y0, y1);
+    return;
+  }
+  one_by_one(y0, whole.first - 1);
+  whole_rows_of(whole.first, whole.last);
+  one_by_one(whole.last + 1, y1);
+}
+
 // The rows first .. first + n - 1 (n at most max_rows) of a circle clipped to a width: row
-// first + k holds the pixels x0[k] .. x1[k] (none when x0[k] > x1[k]) whose centres lie within
-// the radius (strictly within it, with strict), as aliased_row (not strict) and covered_row
-// (strict, radius r - 0.5) give them. A wide pen spends its time on rows, so they go two at a
+// first + k holds the pixels x0[k] .. x1[k] (none when x0[k] > x1[k]) that chord_row gives. A wide pen spends its time on rows, so they go two at a
 // time where the processor takes square roots in pairs; both ways give the same pixels.
 struct row_spans {
   static constexpr int max_rows = 64;

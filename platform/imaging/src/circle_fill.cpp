@@ -47,34 +47,31 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
   const painted_circle* next = detail::touching(painted, target.width, target.height);
   // Rows that the circle covers whole from edge to edge are filled at once; of those, the rows
   // that the next circle covers whole too are left to it.
-  detail::row_range whole_rows = detail::whole_rows(cx, cy, r - 0.5, target.width);
-  whole_rows = {std::max(whole_rows.first, y0), std::min(whole_rows.last, y1)};
   const detail::row_range next_whole_rows =
       next != nullptr ? detail::whole_rows(next->cx, next->cy, next->diameter / 2 - 0.5, target.width) : detail::row_range{};
-  if (whole_rows.first > whole_rows.last) {
-    fill_rows_antialiased(target, cx, cy, r, argb, next, y0, y1);
-    return;
-  }
-  fill_rows_antialiased(target, cx, cy, r, argb, next, y0, whole_rows.first - 1);
-  for (int64_t y = whole_rows.first; y <= whole_rows.last; ++y) {
-    if (y >= next_whole_rows.first && y <= next_whole_rows.last) continue;
-    uint32_t* row = target.pixels + y * target.width;
-    fill_pixels(row, row + target.width, argb);
-  }
-  fill_rows_antialiased(target, cx, cy, r, argb, next, whole_rows.last + 1, y1);
+  detail::split_at_whole_rows(
+      detail::whole_rows(cx, cy, r - 0.5, target.width), y0, y1,
+      [&](int64_t first, int64_t last) {
+        for (int64_t y = first; y <= last; ++y) {
+          if (y >= next_whole_rows.first && y <= next_whole_rows.last) continue;
+          uint32_t* row = target.pixels + y * target.width;
+          fill_pixels(row, row + target.width, argb);
+        }
+      },
+      [&](int64_t first, int64_t last) { fill_rows_antialiased(target, cx, cy, r, argb, next, first, last); });
 }
 
 // Rows y0 to y1 of the circle one by one.
 void fill_rows_antialiased(const surface& target, double cx, double cy, double r, uint32_t argb,
                            const painted_circle* next, int64_t y0, int64_t y1) {
   const double outer = r + 0.5;
+  const painted_circle held_circle = next != nullptr ? *next : painted_circle{};  // none: holds nothing
   detail::row_spans rim, whole, held;  // the circle's reach, what it covers whole, what the next covers whole
   for (int64_t first = y0; first <= y1; first += detail::row_spans::max_rows) {
     const int n = static_cast<int>(std::min<int64_t>(detail::row_spans::max_rows, y1 - first + 1));
     rim.compute(cx, cy, outer, first, n, target.width, true);
     whole.compute(cx, cy, r - 0.5, first, n, target.width, true);
-    held.compute(next != nullptr ? next->cx : 0, next != nullptr ? next->cy : 0,
-                 next != nullptr ? next->diameter / 2 - 0.5 : 0, first, n, target.width, true);
+    held.compute(held_circle.cx, held_circle.cy, held_circle.diameter / 2 - 0.5, first, n, target.width, true);
     for (int k = 0; k < n; ++k) {
       const int64_t xo0 = rim.x0[k], xo1 = rim.x1[k];
       if (xo0 > xo1) continue;
@@ -116,11 +113,10 @@ void row_spans::compute(double cx, double cy, double radius, int64_t first, int 
     for (; k < n; ++k) x0[k] = 1, x1[k] = 0;
     return;
   }
-  const double r2 = radius * radius;
 #if defined(__SSE2__)
-  // Clamped first, a bound fits 32 bits and rounds as the clipping of aliased_row would:
+  // Clamped first, a bound fits 32 bits and rounds as the clipping of chord_row would:
   // ceil(max(lo, 0)) is max(0, ceil(lo)), floor(min(hi, width - 1)) is min(width - 1, floor(hi)).
-  const __m128d vr2 = _mm_set1_pd(r2), centreX = _mm_set1_pd(cx), centreY = _mm_set1_pd(cy);
+  const __m128d vr2 = _mm_set1_pd(radius * radius), centreX = _mm_set1_pd(cx), centreY = _mm_set1_pd(cy);
   const __m128d pixelHalf = _mm_set1_pd(0.5), zero = _mm_setzero_pd(), minusOne = _mm_set1_pd(-1);
   const __m128d right = _mm_set1_pd(static_cast<double>(width)), last = _mm_set1_pd(static_cast<double>(width - 1));
   const __m128i ones = _mm_set1_epi32(-1);
@@ -142,15 +138,9 @@ void row_spans::compute(double cx, double cy, double radius, int64_t first, int 
   }
 #endif
   for (; k < n; ++k) {
-    const double dy = static_cast<double>(first + k) + 0.5 - cy;
-    const double squared = r2 - dy * dy;
-    if (strict ? !(squared > 0) : !(squared >= 0)) {
-      x0[k] = 1, x1[k] = 0;
-      continue;
-    }
-    const double h = std::sqrt(squared);
-    x0[k] = static_cast<int32_t>(std::min<int64_t>(width, std::max<int64_t>(0, ceil_to_int(cx - h - 0.5))));
-    x1[k] = static_cast<int32_t>(std::max<int64_t>(-1, std::min<int64_t>(width - 1, floor_to_int(cx + h - 0.5))));
+    const row_span row = chord_row(cx, cy, radius, first + k, width, strict);
+    x0[k] = static_cast<int32_t>(std::min<int64_t>(width, row.x0));
+    x1[k] = static_cast<int32_t>(std::max<int64_t>(-1, row.x1));
   }
 }
 
