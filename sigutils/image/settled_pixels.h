@@ -1,7 +1,8 @@
-// The pixels of a surface that are settled: painted whole by a circle that comes later than the
-// ones still to be painted, so that those may leave them alone. A bit per pixel, with what is
-// settled whole kept for each 64-pixel word of a row and for each word across a block of rows,
-// so that a circle finds the little it still has to paint without visiting what is settled.
+// The pixels of a surface that are settled: none of the circles still to be painted can change
+// them, so those leave them alone. A bit per pixel, with what is settled whole kept for each
+// 64-pixel word of a row, what is settled in every row of a block of rows, and a run of settled
+// pixels for each row, so that a circle finds the little it still has to paint without visiting
+// what is settled.
 #ifndef VTPAD_SIGUTILS_IMAGE_SETTLED_PIXELS_H
 #define VTPAD_SIGUTILS_IMAGE_SETTLED_PIXELS_H
 

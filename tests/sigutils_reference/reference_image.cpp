@@ -23,7 +23,7 @@ struct Circle {
 // first point (the pen-up point before it) at pressure 0.
 std::vector<SignaturePoint> SmoothedPoints(const CSignatureData& signature) {
   const auto points = signature.Points();
-  int32_t nSmooth = static_cast<int32_t>(std::floor(2 * signature.m_dSampleRate / 125 + 0.5));
+  int32_t nSmooth = SmoothingWindow(signature.m_dSampleRate);
   std::vector<SignaturePoint> copy;
   for (const SignaturePoint& point : points) copy.insert(copy.end(), nSmooth == 1 ? 4 : 1, point);
   if (nSmooth == 1) nSmooth = 4;
