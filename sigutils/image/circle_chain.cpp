@@ -9,7 +9,7 @@
 namespace {
 
 // Circles narrower than this are inked in full: their rows are few anyway.
-constexpr double kSmallestChainedDiameter = 16;
+constexpr double kSmallestChainedDiameter = 48;
 // At most this many circles wait between two anchors (a pen crawling along a wide stroke).
 constexpr std::size_t kMostBetween = 256;
 

@@ -8,7 +8,7 @@
 namespace {
 
 // Below this diameter a circle is drawn on a platform bitmap at once.
-constexpr double kSmallestKeptDiameter = 8;
+constexpr double kSmallestKeptDiameter = 80;
 
 // Clears pixels x0..x1 of a row packed eight a byte, most significant bit first.
 void ClearBits(BYTE* pRow, int64_t x0, int64_t x1) {

@@ -148,23 +148,25 @@ TEST(SigImageStamp, WholeRowsOfANarrowImageMatchAWideOne) {
 
 // Wide strokes: one colour along a curve and straight back, a width that swells and thins, a
 // shade of its own for every circle, thin circles among wide ones, a pen held still and a
-// stroke that leaves the image and comes back.
+// stroke that leaves the image and comes back; wide enough for the stamps to keep them.
 std::vector<std::vector<ColouredCircle>> WideStrokes() {
   std::vector<std::vector<ColouredCircle>> strokes(6);
   for (int i = 0; i <= 240; ++i) {
     const double t = i < 120 ? i : 240 - i;  // out and straight back
-    strokes[0].push_back({30 + 0.5 * t, 30 + 8 * std::sin(t / 20.0), 40, 0x000000});
+    strokes[0].push_back({60 + 0.8 * t, 70 + 12 * std::sin(t / 20.0), 110, 0x000000});
   }
   for (int i = 0; i <= 180; ++i)
-    strokes[1].push_back({30 + 0.5 * i, 30 + 0.05 * i, 40 - 24 * std::sin(i / 180.0 * 6.3), 0x102030});
+    strokes[1].push_back({50 + 0.8 * i, 70 + 0.1 * i, 120 - 70 * std::sin(i / 180.0 * 6.3), 0x102030});
   for (int i = 0; i <= 180; ++i)
-    strokes[2].push_back({20 + 0.7 * i, 25 + 10 * std::cos(i / 15.0), 26 + 20 * std::sin(i / 30.0), 0x203040u + 0x010203u * i});
+    strokes[2].push_back({30.0 + i, 60 + 20 * std::cos(i / 15.0), 90 + 60 * std::sin(i / 30.0), 0x203040u + 0x010203u * i});
   for (int i = 0; i <= 150; ++i)
-    strokes[3].push_back({20 + 0.8 * i, 30 + 0.1 * i, i % 9 == 4 ? 3.0 : 30.0, i % 2 ? 0x405060u : 0x506070u});
-  for (int i = 0; i <= 400; ++i) strokes[4].push_back({80 + 0.001 * (i % 7), 30, 34, 0x000000});  // held still
-  for (int i = 0; i <= 200; ++i) strokes[5].push_back({-30 + 1.1 * i, 30 + 45 * std::sin(i / 25.0), 48, 0x000000});
+    strokes[3].push_back({30 + 1.2 * i, 70 + 0.1 * i, i % 9 == 4 ? 3.0 : 96.0, i % 2 ? 0x405060u : 0x506070u});
+  for (int i = 0; i <= 400; ++i) strokes[4].push_back({120 + 0.001 * (i % 7), 70, 100, 0x000000});  // held still
+  for (int i = 0; i <= 200; ++i) strokes[5].push_back({-60 + 1.8 * i, 70 + 80 * std::sin(i / 25.0), 130, 0x000000});
   return strokes;
 }
+
+constexpr int kWidth = 240, kHeight = 150;
 
 // The strokes through the stamps, against every circle drawn in full one after another: exactly
 // the same pixels, anti-aliased, aliased, and as ink on a 1-bit canvas.
@@ -173,7 +175,8 @@ TEST(SigImageStamp, WideStrokesMatchEveryCircleDrawnInFull) {
   for (std::size_t s = 0; s < strokes.size(); ++s) {
     for (const bool antialias : {false, true}) {
       SCOPED_TRACE(testing::Message() << "stroke " << s << (antialias ? ", anti-aliased" : ", aliased"));
-      PlatformBitmap expected(imaging::create_bitmap(160, 60, 0xFFFFFFFF)), drawn(imaging::create_bitmap(160, 60, 0xFFFFFFFF));
+      PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+      PlatformBitmap drawn(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
       ASSERT_TRUE(expected && drawn);
       CBitmapStamp stamp(drawn.get(), antialias);
       for (const ColouredCircle& c : strokes[s]) {
@@ -184,17 +187,18 @@ TEST(SigImageStamp, WideStrokesMatchEveryCircleDrawnInFull) {
       EXPECT_EQ(drawn->argb, expected->argb);
     }
     SCOPED_TRACE(testing::Message() << "stroke " << s << ", 1 bit");
-    PlatformBitmap expected(imaging::create_bitmap(160, 60, 0xFFFFFFFF));
-    CBitmapCanvas canvas(160, 60, 1, 0xFFFFFF);
+    PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+    CBitmapCanvas canvas(kWidth, kHeight, 1, 0xFFFFFF);
     CCanvasInkStamp ink(canvas);
     for (const ColouredCircle& c : strokes[s]) {
       ink.Fill(c.cx, c.cy, c.d, 0);
       imaging::fill_circle(expected.get(), c.cx, c.cy, c.d, 0, false);
     }
     ink.Finish();
-    for (int y = 0; y < 60; ++y)
-      for (int x = 0; x < 160; ++x)
-        ASSERT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, expected->argb[y * 160 + x] == 0xFFFFFFFFu) << x << "," << y;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        ASSERT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, expected->argb[y * kWidth + x] == 0xFFFFFFFFu)
+            << x << "," << y;
   }
 }
 
@@ -206,7 +210,8 @@ TEST(SigImageStamp, WideCirclesInSmallBatchesAndOverBudgetAgree) {
   for (const std::size_t nMostPartCovers : {std::size_t{1} << 24, std::size_t{40}}) {
     for (const bool antialias : {false, true}) {
       SCOPED_TRACE(testing::Message() << nMostPartCovers << " shares" << (antialias ? ", anti-aliased" : ", aliased"));
-      PlatformBitmap expected(imaging::create_bitmap(160, 60, 0xFFFFFFFF)), drawn(imaging::create_bitmap(160, 60, 0xFFFFFFFF));
+      PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+      PlatformBitmap drawn(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
       ASSERT_TRUE(expected && drawn);
       CWideCirclePainter painter(drawn.get(), antialias, 7, nMostPartCovers);
       for (const auto& stroke : strokes)
