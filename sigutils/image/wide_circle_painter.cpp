@@ -47,34 +47,47 @@ bool CWideCirclePainter::Keep(const imaging::painted_circle& circle, uint32_t rg
 
 void CWideCirclePainter::Paint() noexcept {
   if (m_kept.empty()) return;
-  if (m_bOneColour) {
+  if (m_bOneColour)
     PaintOneColourInOrder();
-  } else if (!PaintLastFirst()) {
-    // Pixels settled so far were painted with what the batch leaves on them, which drawing every
-    // circle in full paints over again: nothing else of the bitmap was touched.
-    m_nBatch = std::max<std::size_t>(1, m_kept.size() / 2);
-    PaintInOrder();
-  }
+  else
+    PaintLastFirst();
   m_settled.Reset();
   m_partCovers.clear();
   m_kept.clear();
   m_bOneColour = true;
 }
 
-bool CWideCirclePainter::PaintLastFirst() noexcept {
-  const std::size_t nMost = std::min(m_nMostPartCovers, 2 * m_hbm->argb.size() + 1024);
-  try {
-    // Room for about a share for every pixel: what a batch of wide circles mostly leaves.
-    if (m_partCovers.capacity() == 0) m_partCovers.reserve(std::min(nMost, m_hbm->argb.size()));
-    for (auto kept = m_kept.rbegin(); kept != m_kept.rend(); ++kept) {
-      Cover(*kept, Order::lastFirst);
-      if (m_partCovers.size() > nMost) return false;
+// A band of rows at a time, so that the shares kept stay within their budget: the pixels of one
+// band owe nothing to circles' work in another.
+void CWideCirclePainter::PaintLastFirst() noexcept {
+  constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
+  const int64_t width = m_hbm->width, height = m_hbm->height;
+  const int64_t nBandRows =
+      std::max(kBlockRows, static_cast<int64_t>(m_nMostPartCovers) / (2 * width) / kBlockRows * kBlockRows);
+  for (int64_t first = 0; first < height; first += nBandRows) {
+    const Rows band{first, std::min(height, first + nBandRows) - 1};
+    auto kept = m_kept.rbegin();
+    std::size_t nKeptBefore = 0;
+    try {
+      if (m_partCovers.capacity() == 0)
+        m_partCovers.reserve(std::min<std::size_t>(m_nMostPartCovers, 2 * static_cast<std::size_t>(width * nBandRows)));
+      for (; kept != m_kept.rend() && m_partCovers.size() <= m_nMostPartCovers; ++kept) {
+        nKeptBefore = m_partCovers.size();
+        Cover(*kept, Order::lastFirst, band);
+      }
+    } catch (const std::bad_alloc&) {
+      // The circle whose shares found no room is painted in order with those before it, over
+      // what it settled itself.
+      m_partCovers.resize(nKeptBefore);
     }
-  } catch (const std::bad_alloc&) {
-    return false;
+    // Past the budget (rims laid over one another again and again), or out of memory: the
+    // circles not reached yet are painted in order under what is settled, and the shares kept
+    // go over them.
+    for (auto earlier = m_kept.rend(); earlier != kept;) Cover(*--earlier, Order::inOrderUnderSettled, band);
+    LayPartCovers();
+    m_partCovers.clear();
+    m_settled.Reset();
   }
-  LayPartCovers();
-  return true;
 }
 
 // Every circle has the one colour: a pixel that has it keeps it, whatever share of it or whole
@@ -84,15 +97,8 @@ bool CWideCirclePainter::PaintLastFirst() noexcept {
 // least a step towards the colour, so that rims laid over one another a thousand times settle
 // after a few hundred at most.
 void CWideCirclePainter::PaintOneColourInOrder() noexcept {
-  for (const Kept& kept : m_kept) Cover(kept, Order::oneColourInOrder);
-}
-
-void CWideCirclePainter::PaintInOrder() noexcept {
-  for (std::size_t i = 0; i < m_kept.size(); ++i) {
-    const Kept& kept = m_kept[i];
-    const imaging::painted_circle* pNext = i + 1 < m_kept.size() ? &m_kept[i + 1].circle : nullptr;
-    imaging::fill_circle(m_hbm, kept.circle.cx, kept.circle.cy, kept.circle.diameter, kept.argb, m_bAntialias, pNext);
-  }
+  const Rows all{0, m_hbm->height - 1};
+  for (const Kept& kept : m_kept) Cover(kept, Order::oneColourInOrder, all);
 }
 
 // Kept while going backwards, so the last kept was drawn first.
@@ -108,13 +114,13 @@ void CWideCirclePainter::LayPartCovers() noexcept {
 // The circle's pixels that are not settled. Anti-aliased, a circle reaches half a pixel beyond
 // its radius and covers whole what lies half a pixel within it; aliased, it covers whole the
 // pixels whose centres lie within it, and the pixel under its centre.
-void CWideCirclePainter::Cover(const Kept& kept, Order order) {
+void CWideCirclePainter::Cover(const Kept& kept, Order order, Rows rows) {
   const int64_t width = m_hbm->width, height = m_hbm->height;
   const double cx = kept.circle.cx, cy = kept.circle.cy, r = kept.circle.diameter / 2;
   if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
   const double reach = m_bAntialias ? r + 0.5 : r;
-  const int64_t y0 = std::max<int64_t>(0, floor_to_int(cy - reach));
-  const int64_t y1 = std::min<int64_t>(height - 1, floor_to_int(cy + reach));
+  const int64_t y0 = std::max<int64_t>(rows.first, floor_to_int(cy - reach));
+  const int64_t y1 = std::min<int64_t>(rows.last, floor_to_int(cy + reach));
   constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
   static_assert(kBlockRows <= imaging::detail::row_spans::max_rows);
   imaging::detail::row_spans reached;
@@ -132,7 +138,7 @@ void CWideCirclePainter::Cover(const Kept& kept, Order order) {
   }
   if (m_bAntialias) return;
   const int64_t px = floor_to_int(cx), py = floor_to_int(cy);
-  if (px >= 0 && py >= 0 && px < width && py < height) CoverRow(kept, order, py, px, px);
+  if (px >= 0 && py >= rows.first && px < width && py <= rows.last) CoverRow(kept, order, py, px, px);
 }
 
 void CWideCirclePainter::CoverRow(const Kept& kept, Order order, int64_t y, int64_t x0, int64_t x1) {
@@ -151,7 +157,7 @@ void CWideCirclePainter::CoverRow(const Kept& kept, Order order, int64_t y, int6
       bWholeKnown = true;
     }
     const uint64_t inside = open & WordBits(w, whole.x0, whole.x1);
-    uint64_t newlySettled = inside;
+    uint64_t newlySettled = order == Order::inOrderUnderSettled ? 0 : inside;
     ForEachRun(inside, [&](int first, int count) {
       uint32_t* pFirst = pRow + 64 * w + first;
       imaging::detail::fill_pixels(pFirst, pFirst + count, kept.argb);
@@ -171,7 +177,7 @@ void CWideCirclePainter::CoverRow(const Kept& kept, Order order, int64_t y, int6
           pRow[x] = imaging::detail::blend(pRow[x], kept.argb, alpha);
           if (pRow[x] != kept.argb) continue;
         }
-        newlySettled |= uint64_t{1} << (x - 64 * w);
+        if (order != Order::inOrderUnderSettled) newlySettled |= uint64_t{1} << (x - 64 * w);
       }
     });
     m_settled.Settle(y, w, newlySettled);

@@ -22,12 +22,11 @@
 
 class CWideCirclePainter {
  public:
-  // At most nBatch circles are kept at once, and at most nMostPartCovers shares laid over
-  // pixels (8 bytes each, and no more than two for every pixel) are kept for a batch of several
-  // colours: beyond, the batch is drawn circle after circle in full instead, and later batches
-  // are smaller.
+  // At most nBatch circles are kept at once. Of several colours, a batch is painted a band of
+  // rows at a time, for which at most nMostPartCovers shares laid over pixels (8 bytes each) are
+  // kept: a band holds as many rows as take two for every pixel.
   explicit CWideCirclePainter(HBITMAP hbm, bool bAntialias, std::size_t nBatch = std::size_t{1} << 16,
-                              std::size_t nMostPartCovers = std::size_t{1} << 24) noexcept
+                              std::size_t nMostPartCovers = std::size_t{1} << 22) noexcept
       : m_hbm(hbm), m_bAntialias(bAntialias), m_nBatch(nBatch), m_nMostPartCovers(nMostPartCovers) {}
 
   // Keeps the circle to be painted with those kept before it (when as many are kept as a batch
@@ -54,14 +53,17 @@ class CWideCirclePainter {
 
   // How the pixels a circle reaches and that are not settled are painted.
   enum class Order {
-    lastFirst,        // shares of the rim kept for later; what it covers whole settles
-    oneColourInOrder  // shares laid at once; a pixel that has the colour settles
+    lastFirst,            // shares of the rim kept for later; what it covers whole settles
+    oneColourInOrder,     // shares laid at once; a pixel that has the colour settles
+    inOrderUnderSettled,  // shares laid at once; nothing settles
+  };
+  struct Rows {
+    int64_t first, last;
   };
 
-  bool PaintLastFirst() noexcept;
+  void PaintLastFirst() noexcept;
   void PaintOneColourInOrder() noexcept;
-  void PaintInOrder() noexcept;
-  void Cover(const Kept& kept, Order order);
+  void Cover(const Kept& kept, Order order, Rows rows);
   void CoverRow(const Kept& kept, Order order, int64_t y, int64_t x0, int64_t x1);
   void LayPartCovers() noexcept;
 
@@ -69,7 +71,7 @@ class CWideCirclePainter {
   bool m_bAntialias;
   std::vector<Kept> m_kept;
   bool m_bOneColour = true;  // every circle kept has the colour of the first
-  std::size_t m_nBatch;      // halved each time the part covers of a batch outgrow their budget
+  std::size_t m_nBatch;
   std::size_t m_nMostPartCovers;
   CSettledPixels m_settled;
   bool m_bTriedSettled = false;

@@ -202,12 +202,13 @@ TEST(SigImageStamp, WideStrokesMatchEveryCircleDrawnInFull) {
   }
 }
 
-// Wide circles are painted in batches, those of several colours last first, those of one colour
-// in order; a batch of several colours whose shares of rim pixels outgrow their budget is drawn
-// circle after circle instead. Every way, the pixels are those of every circle drawn in full.
-TEST(SigImageStamp, WideCirclesInSmallBatchesAndOverBudgetAgree) {
+// Wide circles are painted in batches, those of one colour in order, those of several last first
+// a band of rows at a time, as many rows as the budget for shares of rim pixels allows; where the
+// shares outgrow it, the rest of the band is painted in order. Every way, the pixels are those
+// of every circle drawn in full.
+TEST(SigImageStamp, WideCirclesInSmallBatchesBandsAndOverBudgetAgree) {
   const auto strokes = WideStrokes();
-  for (const std::size_t nMostPartCovers : {std::size_t{1} << 24, std::size_t{40}}) {
+  for (const std::size_t nMostPartCovers : {std::size_t{1} << 24, std::size_t{20000}, std::size_t{40}}) {
     for (const bool antialias : {false, true}) {
       SCOPED_TRACE(testing::Message() << nMostPartCovers << " shares" << (antialias ? ", anti-aliased" : ", aliased"));
       PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
