@@ -180,6 +180,12 @@ struct client {
     send(text);
     return receive();
   }
+  // The socket's descriptor for sends and reads of one's own, which block: the waits above
+  // leave it non-blocking.
+  int blocking_handle() {
+    ws.next_layer().non_blocking(false);
+    return ws.next_layer().native_handle();
+  }
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -517,7 +523,7 @@ void bench_idle_memory(const server_process& server, int few, int many) {
 class pipelining_neighbour {
  public:
   explicit pipelining_neighbour(uint16_t port) : connection_(port) {
-    const int fd = connection_.ws.next_layer().native_handle();
+    const int fd = connection_.blocking_handle();
     // Masked with a key of zeros, which leaves the payload as it is.
     std::string one_frame = {static_cast<char>(0x81), static_cast<char>(0x80 | interface_version_request.size()),
                              0, 0, 0, 0};
@@ -606,7 +612,7 @@ void bench_stalled_messages(const server_process& server, int connections, std::
   int refused = 0;
   for (int i = 0; i < connections; ++i) {
     stalled.push_back(std::make_unique<client>(server.port()));
-    const int fd = stalled.back()->ws.next_layer().native_handle();
+    const int fd = stalled.back()->blocking_handle();
     const timeval send_patience{patience.count(), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_patience, sizeof send_patience);
     const std::string wire = header + payload;
