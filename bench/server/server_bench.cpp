@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -205,24 +206,32 @@ struct client_group {
       for (int i = 0; i < 50; ++i) clients.back()->ask(interface_version_request);  // warm-up
     }
   }
-  // Every client asks `requests` times, all of them at once.
+  // Every client asks `requests` times, all of them at once; a client's failure ends the run
+  // once all have finished.
   void run(int requests) {
     std::mutex latencies_mutex;
+    std::exception_ptr failure;
     std::vector<std::thread> threads;
     for (const auto& each : clients) {
       threads.emplace_back([&, cl = each.get()] {
         std::vector<double> mine;
         mine.reserve(static_cast<std::size_t>(requests));
-        for (int i = 0; i < requests; ++i) {
-          const auto start = clock_type::now();
-          cl->ask(interface_version_request);
-          mine.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
+        try {
+          for (int i = 0; i < requests; ++i) {
+            const auto start = clock_type::now();
+            cl->ask(interface_version_request);
+            mine.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
+          }
+        } catch (const std::exception&) {
+          std::lock_guard lock(latencies_mutex);
+          failure = std::current_exception();
         }
         std::lock_guard lock(latencies_mutex);
         latencies.insert(latencies.end(), mine.begin(), mine.end());
       });
     }
     for (auto& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
   }
 };
 
@@ -757,18 +766,30 @@ void bench_message_memory(const std::string& binary, std::size_t size, uint32_t 
     // round trip is how long it waited behind the message.
     std::atomic<bool> handled{false};
     double waited = 0;
+    std::exception_ptr failure, other_failure;
     std::thread asking([&] {
-      while (!handled) {
-        const auto asked = clock_type::now();
-        other.ask(interface_version_request);
-        waited = std::max(waited, std::chrono::duration<double, std::milli>(clock_type::now() - asked).count());
+      try {
+        while (!handled) {
+          const auto asked = clock_type::now();
+          other.ask(interface_version_request);
+          waited = std::max(waited, std::chrono::duration<double, std::milli>(clock_type::now() - asked).count());
+        }
+      } catch (const std::exception&) {
+        other_failure = std::current_exception();
       }
     });
-    cl.send(message);
-    cl.send(interface_version_request);
-    const std::size_t answer = read_through_version_reply(cl);
+    std::size_t answer = 0;
+    try {
+      cl.send(message);
+      cl.send(interface_version_request);
+      answer = read_through_version_reply(cl);
+    } catch (const std::exception&) {
+      failure = std::current_exception();
+    }
     handled = true;
     asking.join();
+    if (failure) std::rethrow_exception(failure);
+    if (other_failure) std::rethrow_exception(other_failure);
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     const long peak = status_kib(server.pid(), "VmHWM");
     const double mib = static_cast<double>(message.size()) / (1 << 20);
