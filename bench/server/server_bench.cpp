@@ -112,6 +112,9 @@ class server_process {
     ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     ::setenv("APPDATA", (dir_ + "/AppData").c_str(), 1);
     ::setenv("VTPAD_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+    // Nor may the caller's pad configuration or hosts file steer what is measured.
+    ::setenv("PROGRAMDATA", (dir_ + "/ProgramData").c_str(), 1);
+    ::setenv("WINDIR", (dir_ + "/Windows").c_str(), 1);
     const std::string port_text = std::to_string(port);
     char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(port_text.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
