@@ -2,6 +2,8 @@
 // and a PNG of a composed display for a person to look at.
 #include <array>
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "bitmap_handle.h"
 #include "pad_fixture.h"
@@ -115,6 +117,36 @@ TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_the_lines
   EXPECT_GT(count_ink(0, 40, 420, 300, 20), 20) << "the second line";
   EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0) << "not the third, which is cut";
   EXPECT_EQ(VTDisplaySetFont(u"Arial", 0, 0), -3);
+}
+
+// Font searches rely on this: a text that fits at one size fits at every smaller one. Its height
+// never shrinks as the font grows, and a word too wide at one size stays too wide above it.
+// Random texts with tabs, line breaks, runs of spaces, long words and accents, in each style.
+TEST_F(vtpadlib_display, text_needs_no_less_room_at_a_larger_font) {
+  open_pad();
+  const std::u16string pieces[] = {u"Name", u"I",     u"agree",  u"\u00C4nderungen", u"(Stra\u00DFe", u"5,",
+                                   u"W",    u"fi",    u"\t",     u"\n",               u"  ",           u"\r\n",
+                                   u"\u00E9t\u00E9", u"Unterschriftsberechtigter", u"x", u"\u00C2\u00CA\u00CE"};
+  std::mt19937 random(29);
+  for (int round = 0; round < 300; ++round) {
+    std::u16string text;
+    for (int count = std::uniform_int_distribution(1, 40)(random); count > 0; --count) {
+      text += pieces[random() % std::size(pieces)];
+      if (random() % 2 == 0) text += u" ";
+    }
+    const int32_t width = random() % 5 == 0 ? 0 : std::uniform_int_distribution(30, 600)(random);
+    const int32_t style = static_cast<int32_t>(random() % 8);
+    SCOPED_TRACE(std::to_string(round) + ": width " + std::to_string(width) + ", style " + std::to_string(style));
+    int32_t smaller = 0;
+    for (int32_t size = 8; size <= 48; ++size) {
+      ASSERT_EQ(VTDisplaySetFont(u"Arial", size, style), 0);
+      const int32_t needed = VTDisplaySetTextInRect(20, 60, width, 1, 0, text.c_str(), 1);
+      ASSERT_TRUE(needed >= 0 || needed == -21) << needed;
+      EXPECT_TRUE(smaller != -21 || needed == -21) << "too wide at " << size - 1 << ", not at " << size;
+      EXPECT_TRUE(smaller < 0 || needed < 0 || needed >= smaller) << smaller << " at " << size - 1 << ", " << needed;
+      smaller = needed;
+    }
+  }
 }
 
 TEST_F(vtpadlib_display, erase_rect_with_zero_size_reaches_the_edges) {
