@@ -77,7 +77,7 @@ TEST_F(vtpadlib_display, bitmaps_are_drawn_blended_and_clipped_and_stores_are_co
   EXPECT_EQ(VTDisplaySetImage(0, 0, &broken), -3);
 }
 
-TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_the_lines_that_fit) {
+TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_what_fits) {
   open_pad();
   ASSERT_EQ(VTDisplaySetFont(u"Arial", 20, 0), 0);
   const int32_t one_line = VTDisplaySetTextInRect(40, 100, 300, 1, 0, u"Signature", 1);
@@ -109,13 +109,19 @@ TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_the_lines
   EXPECT_EQ(VTDisplaySetTextInRect(600, 300, 100, 40, 0, u"x", 0), 0) << "cut at the edge";
   EXPECT_EQ(VTDisplaySetTextInRect(40, 500, 0, 0, 0, u"Signature", 1), one_line) << "below the bottom edge";
   EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0);
+  // Of a text taller than its rectangle what fits is shown, clipped to the rectangle.
   EXPECT_EQ(VTDisplaySetTextInRect(40, 470, 0, 0, 0, u"Signature", 1), one_line) << "taller than the room left";
-  EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0) << "a line cut by the bottom edge is left out";
-  // Of a text taller than its rectangle the lines that fit whole are shown.
-  EXPECT_EQ(VTDisplaySetTextInRect(40, 400, 0, 50, 0, u"First\nSecond\nThird", 1), 3 * one_line);
-  EXPECT_GT(count_ink(0, 40, 400, 300, 20), 20) << "the first line";
-  EXPECT_GT(count_ink(0, 40, 420, 300, 20), 20) << "the second line";
-  EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0) << "not the third, which is cut";
+  EXPECT_GT(count_ink(0, 40, 470, 300, 10), 20) << "its top part is shown";
+  EXPECT_EQ(count_ink(0, 0, 440, 640, 30), 0);
+  EXPECT_EQ(VTDisplaySetTextInRect(40, 380, 0, 50, 0, u"First\nSecond\nThird", 1), 3 * one_line);
+  EXPECT_GT(count_ink(0, 40, 380, 300, 20), 20) << "the first line";
+  EXPECT_GT(count_ink(0, 40, 400, 300, 20), 20) << "the second line";
+  EXPECT_GT(count_ink(0, 40, 420, 300, 10), 10) << "the top of the third";
+  EXPECT_EQ(count_ink(0, 0, 430, 640, 10), 0);
+  // A rectangle lower than a line shows the top of the line; one pixel high, it only measures.
+  EXPECT_EQ(VTDisplaySetTextInRect(40, 250, 300, 6, 0, u"Name gjpq", 1), one_line);
+  EXPECT_GT(count_ink(0, 40, 250, 300, 6), 10);
+  EXPECT_EQ(count_ink(0, 0, 201, 640, 49) + count_ink(0, 0, 256, 640, 44), 0) << "nothing outside the rectangle";
   EXPECT_EQ(VTDisplaySetFont(u"Arial", 0, 0), -3);
 }
 

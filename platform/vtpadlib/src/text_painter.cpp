@@ -1,7 +1,6 @@
 #include "text_painter.h"
 
 #include <algorithm>
-#include <boost/algorithm/string.hpp>
 #include <vector>
 
 #include "error_codes.h"
@@ -56,23 +55,13 @@ int32_t draw_text_in_rect(display_memory& memory, const font_spec& font, const r
   // The pad breaks lines only between words; a word that alone is too wide cannot be shown.
   const imaging::wrapped_text wrapped = imaging::measure_wrapped_text(utf8, face, area.width);
   if (wrapped.widest_word > area.width) throw error(too_small, "a word is wider than the rectangle");
-  const int32_t needed = wrapped.height;
-  if (needed <= area.height) {
+  // A rectangle one pixel high is how callers measure a text: nothing is drawn into it. Any
+  // other shows what fits of the text, clipped to the rectangle.
+  if (area.height > 1) {
     imaging::draw_text_in_rect(memory.bitmap(), target, utf8, face, opaque | font.rgb, horizontal(alignment), vertical,
                                true);
-    return needed;
   }
-  // A text taller than its rectangle shows the lines that fit whole, from the top; a line cut
-  // by the bottom edge is left out, so a rectangle lower than one line, as callers measure
-  // with, stays untouched.
-  const std::size_t fitting = static_cast<std::size_t>(area.height / imaging::line_height(face));
-  if (fitting > 0) {
-    const std::vector<std::string> lines = imaging::layout_lines(utf8, face, std::max(area.width, 1));
-    const std::vector<std::string> shown(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(fitting));
-    imaging::draw_text_in_rect(memory.bitmap(), target, boost::algorithm::join(shown, "\n"), face,
-                               opaque | font.rgb, horizontal(alignment), imaging::vertical_alignment::top, false);
-  }
-  return needed;
+  return wrapped.height;
 }
 
 void draw_text_at(display_memory& memory, const font_spec& font, int32_t x, int32_t y, uint32_t alignment,
