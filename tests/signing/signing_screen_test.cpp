@@ -301,6 +301,30 @@ TEST_F(Signing, BlocksLowerThanTheSmallestFontStillShowTheirTexts) {
   }
 }
 
+TEST_F(Signing, BlockLeftWithNoRoomIsNotDrawn) {
+  // A block placed once the text area is full, or one whose width rounds to nothing, has no room;
+  // the pad would take its size of 0 as reaching to the display's edge.
+  std::string overflow;
+  for (int i = 0; i < 30; ++i) overflow += "Overflow gjpq ";
+  const struct {
+    const char* name;
+    std::vector<std::string> blocks;  // the last one has no room
+  } cases[] = {
+      {"below a full text area", {block("Main", "100", "100"), block(overflow, "100", "10")}},
+      {"beside a block as wide as the area", {block("Main", "99.88", "10"), block("Tiny gjpq", "0.02", "10")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh({pad_json(11)});
+    ASSERT_EQ(open_and_start(layout({c.blocks.front()}), true), 0);
+    const vtpad_test::screen_pixels without = vtpad_test::visible_screen(640, 480);
+    vtpadsim_clear_call_log();
+    ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START", layout(c.blocks))), 0);
+    EXPECT_EQ(block_draws().size(), 1u);
+    EXPECT_EQ(vtpad_test::pixels_that_differ(vtpad_test::visible_screen(640, 480), without), 0);
+  }
+}
+
 TEST_F(Signing, BlockOfNoWidthLeavesTheDefaultLayout) {
   ASSERT_EQ(open_and_start(layout({block("Gone", "-10", "50")}) + R"(,"TOKEN_PARAM_FIELD_NAME":"Name")", true), 0);
   const auto texts = text_calls();
