@@ -283,6 +283,9 @@ int32_t defaultpad::draw_text_blocks(const signature_start_params& params, int32
   if (wacom) return code;
   for (const text_block& block : params.text_blocks) {
     if (block.text.empty() || int32_t{block.constant} != pass) continue;
+    // A block placed once the area was full, or whose width rounds to nothing, has no room; the
+    // pad would take its width or height of 0 as reaching to the display's edge.
+    if (block.pixel_width <= 0 || block.pixel_height <= 0) continue;
     if ((code = set_font(block)) < 0) return code;
     code = VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, block.pixel_height, alignment,
                                   utilities::to_utf16(block.text).c_str(), option);

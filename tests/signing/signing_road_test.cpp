@@ -53,9 +53,7 @@ TEST_F(Signing, WholeRoadAtTheNewestAndTheOldestInterface) {
   for (const std::string version : {"3.1.0.0", "1.0.0.0"}) {
     SCOPED_TRACE(version);
     const bool newest = version == "3.1.0.0";
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(11)});
+    start_afresh({pad_json(11)});
     use_version(version);
 
     const tptree found = ask("TOKEN_CMD_SEARCH_FOR_PADS");
