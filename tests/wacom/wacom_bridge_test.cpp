@@ -437,6 +437,49 @@ TEST_F(WacomBridge, APulledTabletIsNeitherListedNorOpened) {
   EXPECT_EQ(state_of(1).attached, 1);
 }
 
+// A search or an open that meets the pull first tells the pad itself; the pad hears of it once.
+TEST_F(WacomBridge, APullTakenByASearchIsToldOnceAndItsTabletGoesWithItsPad) {
+  open("161;163");
+  ASSERT_EQ(wgsssim_disconnect(0), 0);
+  const vt::wacom_support::pull pull = bridge_->take_pull();
+  EXPECT_TRUE(pull.gone);
+  if (pull.callback != nullptr) pull.callback(0, &pull.index, sizeof pull.index, pull.context);
+  EXPECT_EQ(disconnections(events_), std::vector<int32_t>{0});
+  const vt::wacom_support::pull again = bridge_->take_pull();
+  EXPECT_TRUE(again.gone);
+  EXPECT_EQ(again.callback, nullptr);
+  // While its pad holds it, the pulled tablet stays: letting it go now would let the pad's
+  // removal close the tablet listed in its place.
+  EXPECT_EQ(bridge_->device_count(), -1);
+  EXPECT_TRUE(bridge_->device_connected());
+  bridge_->set_event_callback(nullptr, nullptr);  // the pad has gone
+  EXPECT_EQ(bridge_->device_count(), 1);
+  EXPECT_EQ(bridge_->open(0), 0);
+  EXPECT_EQ(bridge_->display_width(), 800);
+}
+
+// The watch notices a pull while the pad is still being built: it tells the pad once it holds
+// the tablet.
+TEST_F(WacomBridge, APullBeforeAnyPadHoldsTheTabletReachesThePadThatTakesIt) {
+  tablets(unit_tablet);
+  bridge_ = std::make_unique<vt::wacom_bridge>();
+  ASSERT_EQ(bridge_->device_count(), 1);
+  ASSERT_EQ(bridge_->open(0), 0);
+  wgsssim_clear_calls();
+  ASSERT_EQ(wgsssim_disconnect(0), 0);
+  // Asked twice since the pull: the watch has found the tablet gone with no pad to tell.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto asked = [] {
+    const auto made = calls();
+    return std::count(made.begin(), made.end(), WGSS_TABLET_PRODUCT_ID);
+  };
+  while (asked() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(asked(), 2) << "the watch no longer looks at the tablet";
+  bridge_->set_event_callback(&event_recorder::callback, &events_);
+  EXPECT_EQ(disconnections(events_), std::vector<int32_t>{0});
+}
+
 TEST_F(WacomBridge, ASignatureTooLongForItsDataIsRefusedByDataAndImageAlike) {
   open(unit_tablet);
   // A stroke's first sample is kept without pressure and its last (the pen lifted) with.

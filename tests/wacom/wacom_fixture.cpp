@@ -4,10 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 
+#include "wacom/wacom_threads.hpp"
 #include "win_com.h"
 
 namespace wacom_test {
@@ -47,6 +49,8 @@ void WacomTest::SetUp() {
 }
 
 void WacomTest::TearDown() {
+  // A reader or watch that its support could not join ends on its own, and is joined then.
+  EXPECT_TRUE(websocket::applications::vtpadserver::wacom_threads::join_all(std::chrono::seconds(30)));
   EXPECT_EQ(wgsssim_live_blocks(), 0) << "blocks of the Wacom library were not given back";
   tablets("");
 }
