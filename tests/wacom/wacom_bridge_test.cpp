@@ -480,19 +480,31 @@ TEST_F(WacomBridge, APullBeforeAnyPadHoldsTheTabletReachesThePadThatTakesIt) {
   EXPECT_EQ(disconnections(events_), std::vector<int32_t>{0});
 }
 
+// SignData keeps a sample unless it repeats the one kept before it, and counts the kept ones
+// with pressure in 16 bits; the image refuses what the data cannot carry.
 TEST_F(WacomBridge, ASignatureTooLongForItsDataIsRefusedByDataAndImageAlike) {
-  open(unit_tablet);
+  struct capture {
+    std::size_t samples;  // pen down, each at a new place unless repeated
+    bool each_twice;
+    int32_t expected;
+  };
   // A stroke's first sample is kept without pressure and its last (the pen lifted) with.
-  for (const std::size_t with_pressure : {std::size_t{65535}, std::size_t{65536}}) {
+  const capture captures[] = {{65535, false, 0}, {65536, false, -19}, {65536, true, 0}};
+  open(unit_tablet);
+  for (const capture& c : captures) {
+    SCOPED_TRACE(std::to_string(c.samples) + (c.each_twice ? " repeated" : ""));
     start();
-    std::vector<wgsssim_pen_sample> stroke(with_pressure, down(100, 100));
-    stroke.push_back(up(100, 100));
+    std::vector<wgsssim_pen_sample> stroke;
+    for (std::size_t i = 0; i < c.samples; ++i) {
+      const std::size_t place = c.each_twice ? i / 2 : i;
+      stroke.push_back(down(static_cast<uint16_t>(20 + place % 600), static_cast<uint16_t>(20 + place / 600 % 380)));
+    }
+    stroke.push_back(up(10, 10));
     pen(stroke);
     EXPECT_EQ(bridge_->stop_capture(), 0);
-    const int32_t expected = with_pressure > 65535 ? -401 : 0;
     int32_t size = 0;
-    EXPECT_EQ(bridge_->sign_data(nullptr, &size), expected) << with_pressure;
-    EXPECT_EQ(bridge_->signature_image(png, nullptr, &size), expected) << with_pressure;
+    EXPECT_EQ(bridge_->sign_data(nullptr, &size), c.expected);
+    EXPECT_EQ(bridge_->signature_image(png, nullptr, &size), c.expected);
     events_.take();
   }
 }

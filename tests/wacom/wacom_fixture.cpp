@@ -57,7 +57,7 @@ void WacomTest::TearDown() {
 
 void WacomTest::pen(const std::vector<wgsssim_pen_sample>& samples, uint32_t record_size) {
   ASSERT_EQ(wgsssim_pen(0, samples.data(), samples.size(), record_size), 0);
-  ASSERT_EQ(wgsssim_wait_idle(10000), 0) << "the reader did not take the reports";
+  ASSERT_EQ(wgsssim_wait_idle(10000), 0) << "the reader took no report for 10 s";
 }
 
 std::vector<uint32_t> WacomTest::calls() {

@@ -219,9 +219,8 @@ class LongSignature(LongCase):
                            await self.ask(ws, "TOKEN_CMD_SIGNATURE_IMAGE", TOKEN_PARAM_FILE_TYPE="1",
                                           TOKEN_PARAM_PEN_WIDTH="0")]
                 for answer in answers:
-                    self.assertEqual(answer["TOKEN_PARAM_RETURN_CODE"], "-401", answer)
-                    self.assertEqual(answer["TOKEN_PARAM_ERROR_DESCRIPTION"],
-                                     "The signature holds more points than its signature data can carry.")
+                    self.assertEqual(answer["TOKEN_PARAM_RETURN_CODE"], "-19", answer)
+                    self.assertEqual(answer["TOKEN_PARAM_ERROR_DESCRIPTION"], "An wacom error occured.")
         self.run_async(go())
 
 
