@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -27,11 +28,34 @@ std::vector<recorded_event> event_recorder::take() {
   return std::exchange(events_, {});
 }
 
+namespace {
+
+// The registry of this program: a folder of its own in the build's test output, removed when the
+// program ends.
+class program_registry {
+ public:
+  program_registry()
+      : folder_(std::filesystem::path(std::getenv("VTPAD_TEST_OUTPUT")) / ("wacom-registry-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    ::setenv("VTPAD_REGISTRY_DIR", folder_.c_str(), 1);
+  }
+  ~program_registry() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  program_registry(const program_registry&) = delete;
+  program_registry& operator=(const program_registry&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace
+
 void register_signature_utilities() {
+  static const program_registry registry;
   static const bool registered = [] {
-    char pattern[] = "/tmp/vtpad-wacom-registry-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return false;
-    ::setenv("VTPAD_REGISTRY_DIR", pattern, 1);
     char self[PATH_MAX] = {};
     if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
     const auto library = std::filesystem::path(self).parent_path() / "libvantoSignatureComUtils.so";

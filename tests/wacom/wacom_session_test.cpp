@@ -65,7 +65,7 @@ class WacomSession : public WacomTest {
   }
 
   const std::filesystem::path config_folder_ =
-      std::filesystem::temp_directory_path() / ("vtpad-wacom-" + std::to_string(::getpid()));
+      std::filesystem::path(std::getenv("VTPAD_TEST_OUTPUT")) / ("wacom-config-" + std::to_string(::getpid()));
   vtpad_test::recording_server server_;
   HINSTANCE module_ = nullptr;
   vt::opened_device_slot slot_{nullptr};
