@@ -111,6 +111,8 @@ class ActiveXUnloadWacom : public ::testing::Test {
     vtpadsim_reset();
     ASSERT_EQ(vtpadsim_configure_json(R"({"pads":[]})"), 0);
     ASSERT_EQ(wgsssim_configure("161"), 0);
+    // A sanitizer's runtime starts a thread of its own along with the program's first.
+    std::thread([] {}).join();
     threads_before_ = thread_count();
   }
   void TearDown() override {
