@@ -12,6 +12,7 @@
 
 #include "resource_lookup.h"
 #include "wacom/wacom_bridge.hpp"
+#include "wacom/wacom_threads.hpp"
 #include "wacom_fixture.hpp"
 
 namespace wacom_test {
@@ -510,21 +511,20 @@ TEST_F(WacomBridge, ASignatureTooLongForItsDataIsRefusedByDataAndImageAlike) {
 }
 
 // A read blocked in the device keeps its reader past every wait of a close, which lets it go;
-// when the read comes back with a report, the support is gone.
+// when the read comes back with a report, the support is gone. The reader is joined all the same.
 TEST_F(WacomBridge, AReaderThatACloseLetGoTouchesNothingOfTheSupportAfterwards) {
   open(unit_tablet);
   start();
   wgsssim_hold_reads(1);
   EXPECT_EQ(bridge_->close(), 0);
   bridge_.reset();
+  EXPECT_FALSE(vt::wacom_threads::all_joined());
   const std::vector<wgsssim_pen_sample> late{down(100, 100)};
   ASSERT_EQ(wgsssim_pen(0, late.data(), late.size(), 8), 0);
   wgsssim_hold_reads(0);
   EXPECT_EQ(wgsssim_wait_idle(5000), 0);
+  EXPECT_TRUE(vt::wacom_threads::join_all(std::chrono::seconds(30)));
   // Once it has ended it has given its queue back, and the library its table.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while ((state_of().queues != 0 || wgsssim_live_blocks() != 0) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(state_of().queues, 0);
   EXPECT_EQ(wgsssim_live_blocks(), 0);
   EXPECT_TRUE(events_.take().empty());
