@@ -90,12 +90,6 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   void remember_com_port(int32_t index);
   // A request for the open pad: its handle_request, or -5 without a pad.
   void pad_request(const tstring& cmd, const tptree& request);
-  // A Wacom tablet pulled while this session's pad holds it goes as any disconnection does
-  // before a search or an open looks at the tablets again: the pad is told on this thread (the
-  // page hears of it and the pad goes, taking Wacom mode with it), or, when the reader or the
-  // watch told it first, the removal it left to this request is done now. True when the
-  // connected tablet is gone.
-  bool settle_pulled_tablet();
   // Clears the process-wide record of the last pad event when a pad is deleted.
   void reset_pad_event_data();
 
@@ -125,6 +119,12 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   // Takes the index of a pad removal that a pad event left to the running request, if there is
   // one; `request_ends` also marks the request as ended, in the same step.
   std::optional<int32_t> take_removal_left_to_request(bool request_ends);
+  // A Wacom tablet pulled while this session's pad holds it goes as any disconnection does
+  // before a search or an open looks at the tablets again: the pad is told on this thread (the
+  // page hears of it and the pad goes, taking Wacom mode with it), or, when the reader or the
+  // watch told it first, the removal it left to this request is done now. True when the
+  // connected tablet is gone.
+  bool settle_pulled_tablet();
 
   // Which thread runs a request of this session, and a pad removal left for its end.
   std::mutex request_state_mutex_;

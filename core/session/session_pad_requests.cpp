@@ -146,7 +146,7 @@ void session::open_pad(const tstring& pad_index) {
     send_tree(response);
   };
   int32_t code = 0;
-  if (wacom_mode() && settle_pulled_tablet()) {
+  if (settle_pulled_tablet()) {
     code = -25;  // the tablet is gone: nothing to open
   } else if (wacom_support* wacom = wacom_bridge_instance()) {
     code = wacom->open(index);

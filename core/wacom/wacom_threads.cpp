@@ -16,8 +16,9 @@ struct kept_thread {
 };
 
 struct keeper {
-  // The process ends: a thread that has not ended by now is left to the end of the process,
-  // which a joinable thread's destruction would otherwise cut short.
+  // The process ends (the control library goes only once every kept thread has been joined):
+  // a thread that has not ended by now is left to the end of the process, which a joinable
+  // thread's destruction would otherwise cut short.
   ~keeper() {
     for (kept_thread& kept : threads)
       if (kept.thread.joinable()) kept.run->has_ended() ? kept.thread.join() : kept.thread.detach();
