@@ -122,8 +122,8 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   // A Wacom tablet pulled while this session's pad holds it goes as any disconnection does
   // before a search or an open looks at the tablets again: the pad is told on this thread (the
   // page hears of it and the pad goes, taking Wacom mode with it), or, when the reader or the
-  // watch told it first, the removal it left to this request is done now. True when the
-  // connected tablet is gone.
+  // watch told it first, that telling ends and the removal it left to this request is done now.
+  // True when the connected tablet is gone.
   bool settle_pulled_tablet();
 
   // Which thread runs a request of this session, and a pad removal left for its end.

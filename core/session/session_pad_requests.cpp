@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <boost/algorithm/string/case_conv.hpp>
+#include <boost/thread/lock_guard.hpp>
 
 #include "VTPadLib.h"
 #include "config/pad_config.hpp"
@@ -17,6 +18,7 @@
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
 #include "protocol/tree_text.hpp"
+#include "session/pad_event_gate.hpp"
 #include "session/session.hpp"
 #include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
@@ -239,6 +241,14 @@ void session::pad_request(const tstring& cmd, const tptree& request) {
 void session::reset_pad_event_data() { last_pad_event().reset(); }
 
 bool session::settle_pulled_tablet() {
+  // A pull that the reader or the watch handed over while no request ran removes the pad before
+  // the page hears of it: the page hears of it before this request's answer.
+  bool pad_held = false;
+  {
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    pad_held = pad_ != nullptr;
+  }
+  if (!pad_held) pad_event_gate::process().wait_for_events_of(this);
   wacom_support* wacom = wacom_bridge_instance();
   if (wacom == nullptr) return false;
   const wacom_support::pull pull = wacom->take_pull();

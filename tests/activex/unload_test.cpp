@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "library_path.hpp"
 #include "test_page.hpp"
 #include "unloadable_library.hpp"
 #include "vtpad_activex_interfaces.h"
 #include "vtpadsim_control.h"
+#include "wgssSTU.h"
 #include "wgsssim_control.h"
 
 namespace activex_test {
@@ -58,6 +61,19 @@ bool threads_back_to(std::size_t count) {
   while (thread_count() > count && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return thread_count() <= count;
+}
+
+// Waits, boundedly, until a reader has called the tablet's read since the call log was cleared.
+bool reader_in_its_read() {
+  const auto read = [] {
+    std::vector<uint32_t> calls(wgsssim_calls(nullptr, 0));
+    calls.resize(wgsssim_calls(calls.data(), calls.size()));
+    return std::find(calls.begin(), calls.end(), WGSS_QUEUE_READ) != calls.end();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!read() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return read();
 }
 
 // A page whose control's session has answered what the page sent.
@@ -143,7 +159,10 @@ TEST_F(ActiveXUnloadWacom, AReaderBlockedInTheDeviceKeepsTheLibraryUntilItEnds) 
     page_with_control page;
     EXPECT_EQ(field(page.ask("TOKEN_CMD_SEARCH_FOR_PADS"), "TOKEN_PARAM_RETURN_CODE"), "0");
     EXPECT_EQ(field(page.ask("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")"), "TOKEN_PARAM_RETURN_CODE"), "0");
+    wgsssim_clear_calls();
     EXPECT_EQ(field(page.ask("TOKEN_CMD_SIGNATURE_START"), "TOKEN_PARAM_RETURN_CODE"), "0");
+    // Once the reader is in its read, the read no longer asks whether to stop.
+    ASSERT_TRUE(reader_in_its_read());
     wgsssim_hold_reads(1);
   }
   CoFreeUnusedLibraries();

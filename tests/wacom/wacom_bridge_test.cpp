@@ -60,6 +60,19 @@ class WacomBridge : public WacomTest {
     pen({{1, 0, 0, 0, 0}});  // a hovering pen: read, handled, no event
   }
 
+  // Waits, boundedly, until entry `offset` has been called `times` times since the tablets were
+  // configured or the call log cleared.
+  static bool called(uint32_t offset, std::ptrdiff_t times) {
+    const auto count = [offset] {
+      const auto made = calls();
+      return std::count(made.begin(), made.end(), offset);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count() < times && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return count() >= times;
+  }
+
   std::vector<recorded_event> events_of(uint32_t type) {
     std::vector<recorded_event> out;
     for (auto& e : events_.take())
@@ -469,14 +482,7 @@ TEST_F(WacomBridge, APullBeforeAnyPadHoldsTheTabletReachesThePadThatTakesIt) {
   wgsssim_clear_calls();
   ASSERT_EQ(wgsssim_disconnect(0), 0);
   // Asked twice since the pull: the watch has found the tablet gone with no pad to tell.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  const auto asked = [] {
-    const auto made = calls();
-    return std::count(made.begin(), made.end(), WGSS_TABLET_PRODUCT_ID);
-  };
-  while (asked() < 2 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_GE(asked(), 2) << "the watch no longer looks at the tablet";
+  ASSERT_TRUE(called(WGSS_TABLET_PRODUCT_ID, 2)) << "the watch no longer looks at the tablet";
   bridge_->set_event_callback(&event_recorder::callback, &events_);
   EXPECT_EQ(disconnections(events_), std::vector<int32_t>{0});
 }
@@ -514,8 +520,10 @@ TEST_F(WacomBridge, ASignatureTooLongForItsDataIsRefusedByDataAndImageAlike) {
 // when the read comes back with a report, the support is gone. The reader is joined all the same.
 TEST_F(WacomBridge, AReaderThatACloseLetGoTouchesNothingOfTheSupportAfterwards) {
   open(unit_tablet);
-  start();
   wgsssim_hold_reads(1);
+  start();
+  // The reader has taken the report and is back in a read that no longer asks whether to stop.
+  ASSERT_TRUE(called(WGSS_QUEUE_READ, 2));
   EXPECT_EQ(bridge_->close(), 0);
   bridge_.reset();
   EXPECT_FALSE(vt::wacom_threads::all_joined());
