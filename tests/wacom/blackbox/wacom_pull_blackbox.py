@@ -117,7 +117,7 @@ class SearchAfterPull(LongCase):
 
     def test_the_page_hears_of_the_pull_and_the_search_lists_what_is_left(self):
         async def go():
-            for round_ in range(8):
+            for round_ in range(16):
                 two_tablets, capturing = round_ % 2 == 0, round_ % 4 >= 2
                 server = wacom_blackbox.Server()
                 server.env["WGSSSIM_TABLETS"] = "161;163" if two_tablets else "161"
@@ -172,7 +172,7 @@ class PullWhileOpening(LongCase):
 
     def test_the_pad_hears_of_the_pull_and_is_never_left_claimed(self):
         async def go():
-            for round_ in range(12):
+            for round_ in range(20):
                 server = wacom_blackbox.Server()
                 self.server, previous = server.start(), self.server
                 try:
