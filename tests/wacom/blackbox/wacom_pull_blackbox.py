@@ -8,6 +8,7 @@ Servers run as in wacom_blackbox.py: a private copy of the program folder, a hom
 folder of their own, a pad configuration that lists no pad and the tablets' control socket.
 """
 import asyncio
+import contextlib
 import json
 import os
 import random
@@ -25,6 +26,18 @@ from wacom_blackbox import WacomCase, stroke  # noqa: E402
 class LongCase(WacomCase):
     def run_async(self, coroutine):
         return asyncio.run(asyncio.wait_for(coroutine, 240))
+
+    @contextlib.contextmanager
+    def fresh_server(self, tablets="161"):
+        """A server of its own for one round, with these tablets: a pulled tablet stays pulled."""
+        server = wacom_blackbox.Server()
+        server.env["WGSSSIM_TABLETS"] = tablets
+        self.server, previous = server.start(), self.server
+        try:
+            yield server
+        finally:
+            self.server = previous
+            server.stop()
 
     async def disconnection(self, ws, timeout=5):
         """Waits for the pad's TOKEN_CMD_DISCONNECT; its pad index."""
@@ -69,18 +82,13 @@ class Pull(LongCase):
 
         async def go():
             for round_ in range(12):
-                server = wacom_blackbox.Server().start()
-                try:
-                    self.server, previous = server, self.server
+                with self.fresh_server() as server:
                     async with websockets.connect(server.url(), max_queue=None) as ws:
                         await self.open_and_start(ws)
                         await ws.send(server_blackbox.request(ends[round_ % 3]))
                         self.assertEqual(await self.control({"cmd": "disconnect"}), {"ok": True})
                         self.assertEqual(await self.disconnection(ws), "0", round_)
                         self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "-5", round_)
-                finally:
-                    self.server = previous
-                    server.stop()
         self.run_async(go())
 
 
@@ -108,21 +116,11 @@ class PulledBeforeOpen(WacomCase):
 class SearchAfterPull(LongCase):
     """A search that meets a pulled tablet before the capture's reader or the presence watch does."""
 
-    async def until_answer(self, ws, cmd, events):
-        while True:
-            message = json.loads(await asyncio.wait_for(ws.recv(), 10))
-            if message.get("TOKEN_CMD_ORIGIN") == cmd:
-                return message
-            events.append(message)
-
     def test_the_page_hears_of_the_pull_and_the_search_lists_what_is_left(self):
         async def go():
             for round_ in range(16):
                 two_tablets, capturing = round_ % 2 == 0, round_ % 4 >= 2
-                server = wacom_blackbox.Server()
-                server.env["WGSSSIM_TABLETS"] = "161;163" if two_tablets else "161"
-                self.server, previous = server.start(), self.server
-                try:
+                with self.fresh_server("161;163" if two_tablets else "161") as server:
                     async with websockets.connect(server.url(), max_queue=None) as ws, \
                             websockets.connect(server.url()) as other:
                         found = await self.ask(ws, "TOKEN_CMD_SEARCH_FOR_PADS")
@@ -131,9 +129,8 @@ class SearchAfterPull(LongCase):
                         if capturing:
                             self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "0")
                         self.assertEqual(await self.control({"cmd": "disconnect", "index": 0}), {"ok": True})
-                        await ws.send(server_blackbox.request("TOKEN_CMD_SEARCH_FOR_PADS"))
                         events = []
-                        found = await self.until_answer(ws, "TOKEN_CMD_SEARCH_FOR_PADS", events)
+                        found = await self.ask(ws, "TOKEN_CMD_SEARCH_FOR_PADS", events)
                         self.assertEqual([(e["TOKEN_CMD"], e["TOKEN_PARAM_PAD_INDEX"]) for e in events],
                                          [("TOKEN_CMD_DISCONNECT", "0")], round_)
                         self.assertEqual(found["TOKEN_PARAM_RETURN_CODE"], "0", round_)
@@ -160,9 +157,6 @@ class SearchAfterPull(LongCase):
                                          ["TOKEN_CMD_SIGNATURE_POINT"] * len(points) + ["TOKEN_CMD_SIGNATURE_CONFIRM"])
                         self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_CONFIRM"), "0")
                         self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_SIGN_DATA"), "0")
-                finally:
-                    self.server = previous
-                    server.stop()
         self.run_async(go())
 
 
@@ -173,9 +167,7 @@ class PullWhileOpening(LongCase):
     def test_the_pad_hears_of_the_pull_and_is_never_left_claimed(self):
         async def go():
             for round_ in range(20):
-                server = wacom_blackbox.Server()
-                self.server, previous = server.start(), self.server
-                try:
+                with self.fresh_server() as server:
                     async with websockets.connect(server.url(), max_queue=None) as ws, \
                             websockets.connect(server.url()) as other:
                         self.assertEqual(await self.code(ws, "TOKEN_CMD_SEARCH_FOR_PADS"), "0")
@@ -193,9 +185,6 @@ class PullWhileOpening(LongCase):
                             self.assertEqual(await self.disconnection(ws), "0", round_)
                         self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "-5", round_)
                         self.assertEqual(await self.code(other, "TOKEN_CMD_SEARCH_FOR_PADS"), "0", round_)
-                finally:
-                    self.server = previous
-                    server.stop()
         self.run_async(go())
 
 
