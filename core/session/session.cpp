@@ -44,16 +44,10 @@ class session::request_scope {
     owner_.request_thread_ = std::this_thread::get_id();
   }
   ~request_scope() {
-    int32_t index = 0;
-    {
-      std::lock_guard lock(owner_.request_state_mutex_);
-      owner_.request_thread_ = std::thread::id{};
-      if (!owner_.pad_removal_pending_) return;
-      owner_.pad_removal_pending_ = false;
-      index = owner_.pending_removal_index_;
-    }
+    const std::optional<int32_t> index = owner_.take_removal_left_to_request(true);
+    if (!index) return;
     try {
-      owner_.destroy_pads(index);
+      owner_.destroy_pads(*index);
     } catch (const std::exception& e) {
       utilities::trace(L"EXCEPTION: in session::request_scope, what: " + utilities::from_utf8(e.what()) +
                        owner_.trace_label_);
@@ -65,6 +59,14 @@ class session::request_scope {
  private:
   session& owner_;
 };
+
+std::optional<int32_t> session::take_removal_left_to_request(bool request_ends) {
+  std::lock_guard lock(request_state_mutex_);
+  if (request_ends) request_thread_ = std::thread::id{};
+  if (!pad_removal_pending_) return std::nullopt;
+  pad_removal_pending_ = false;
+  return pending_removal_index_;
+}
 
 void session::from_client(const dataframe& frame) {
   request_scope running(*this);

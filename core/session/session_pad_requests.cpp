@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <boost/algorithm/string/case_conv.hpp>
+#include <boost/thread/lock_guard.hpp>
 
 #include "VTPadLib.h"
 #include "config/pad_config.hpp"
@@ -17,6 +18,7 @@
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
 #include "protocol/tree_text.hpp"
+#include "session/pad_event_gate.hpp"
 #include "session/session.hpp"
 #include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
@@ -50,6 +52,7 @@ tstring text_of(const char16_t* units) { return utilities::from_utf16(std::u16st
 
 void session::search_for_pads(const tstring& pad_subset) {
   utilities::trace(L"search for pads, subset: " + pad_subset + trace_label_);
+  settle_pulled_tablet();
   tptree response = response_for(TOKEN_CMD_SEARCH_FOR_PADS);
   const auto finish = [&](int32_t code) {
     utilities::put_return_code(response, code);
@@ -145,7 +148,9 @@ void session::open_pad(const tstring& pad_index) {
     send_tree(response);
   };
   int32_t code = 0;
-  if (wacom_support* wacom = wacom_bridge_instance()) {
+  if (settle_pulled_tablet()) {
+    code = -25;  // the tablet is gone: nothing to open
+  } else if (wacom_support* wacom = wacom_bridge_instance()) {
     code = wacom->open(index);
     if (code > 0) code = -25;
   } else {
@@ -234,5 +239,25 @@ void session::pad_request(const tstring& cmd, const tptree& request) {
 }
 
 void session::reset_pad_event_data() { last_pad_event().reset(); }
+
+bool session::settle_pulled_tablet() {
+  // A pull that the reader or the watch handed over while no request ran removes the pad before
+  // the page hears of it: the page hears of it before this request's answer.
+  bool pad_held = false;
+  {
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    pad_held = pad_ != nullptr;
+  }
+  if (!pad_held) pad_event_gate::process().wait_for_events_of(this);
+  wacom_support* wacom = wacom_bridge_instance();
+  if (wacom == nullptr) return false;
+  const wacom_support::pull pull = wacom->take_pull();
+  if (!pull.gone) return false;
+  utilities::trace(L"the Wacom tablet has been pulled" + trace_label_);
+  // The pad goes as for any disconnection, which ends Wacom mode: `wacom` is not used again.
+  if (pull.callback != nullptr) pull.callback(0, &pull.index, sizeof pull.index, pull.context);
+  if (const std::optional<int32_t> index = take_removal_left_to_request(false)) destroy_pads(*index);
+  return true;
+}
 
 }  // namespace websocket::applications::vtpadserver
