@@ -64,9 +64,13 @@ inline std::string in_child(const std::function<std::string()>& body) {
 class PlatformRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vtpad-registry-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = std::string(std::getenv("VTPAD_TEST_OUTPUT")) + "/registry-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
+    // Open to others, as the folders above it are, for the tests that read it as another user.
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
     ::setenv("VTPAD_REGISTRY_DIR", folder_.c_str(), 1);
   }
   void TearDown() override {

@@ -91,9 +91,10 @@ std::string file_bytes(const fs::path& file) {
 class Registration : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vtpad-registration-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = std::string(std::getenv("VTPAD_TEST_OUTPUT")) + "/registration-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
+    // Open to others, as the folders above it are, for the tests that run as another user.
     ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
     ::setenv("VTPAD_REGISTRY_DIR", (folder_ / "registry").c_str(), 1);
   }
