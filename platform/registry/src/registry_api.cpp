@@ -102,7 +102,8 @@ const registry_node* find_key(const registry_node& root, const key_path& path, L
   return nullptr;
 }
 
-registry_node& existing_key(registry_node& root, const key_path& path) {
+// The key that find_key found, to change it: a hive that had no node yet gets one.
+registry_node& key_to_change(registry_node& root, const key_path& path) {
   bool created = false;
   return root.create(path, &created);
 }
@@ -195,7 +196,7 @@ LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD, DWORD type, const B
     if (auto it = found->values.find(value_key(name)); it != found->values.end() && it->second.type == type &&
                                                           it->second.data == bytes)
       return ERROR_SUCCESS;
-    auto& value = existing_key(root, path).values[value_key(name)];
+    auto& value = key_to_change(root, path).values[value_key(name)];
     if (value.name.empty() && name != nullptr) value.name = name;
     value.type = type;
     value.data = bytes;
@@ -212,7 +213,7 @@ LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
     const registry_node* found = find_key(root, path, &missing);
     if (found == nullptr) return missing;
     if (!found->values.contains(value_key(name))) return ERROR_FILE_NOT_FOUND;
-    existing_key(root, path).values.erase(value_key(name));
+    key_to_change(root, path).values.erase(value_key(name));
     *changed = true;
     return ERROR_SUCCESS;
   });
@@ -253,7 +254,7 @@ LSTATUS RegDeleteTreeW(HKEY key, const wchar_t* subkey) {
     const registry_node* found = find_key(root, path, &missing);
     if (found == nullptr) return missing;
     if (found->children.empty() && found->values.empty()) return ERROR_SUCCESS;
-    registry_node& node = existing_key(root, path);
+    registry_node& node = key_to_change(root, path);
     node.children.clear();
     node.values.clear();
     *changed = true;
