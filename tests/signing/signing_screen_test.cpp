@@ -71,17 +71,21 @@ std::filesystem::path output_folder() {
   return folder != nullptr ? std::filesystem::path(folder) : std::filesystem::temp_directory_path();
 }
 
+// The hot spots and the signing rectangle the driver gets for each group, and the button
+// centres that the simulated driver's README gives to people who press them through its control
+// socket: each raises its own event.
 TEST_F(Signing, ButtonsAndSigningRectanglePerGroup) {
   const struct {
     int type;
     std::vector<std::string> hot_spots;  // cancel, retry, OK
     std::string sign_rect;
+    double cancel_x, retry_x, ok_x, button_y;  // as the README gives them
   } cases[] = {
-      {1, {"35, 2, 36, 36", "142, 2, 36, 36", "248, 2, 36, 36"}, "0, 40, 0, 0"},
-      {11, {"82, 4, 48, 48", "296, 4, 48, 48", "509, 4, 48, 48"}, "0, 56, 0, 0"},
-      {16, {"109, 4, 48, 48", "376, 4, 48, 48", "642, 4, 48, 48"}, "0, 56, 0, 0"},
-      {21, {"189, 4, 48, 48", "616, 4, 48, 48", "1042, 4, 48, 48"}, "0, 56, 0, 0"},
-      {31, {"88, 10, 80, 80", "344, 10, 80, 80", "600, 10, 80, 80"}, "0, 100, 0, 0"},
+      {1, {"35, 2, 36, 36", "142, 2, 36, 36", "248, 2, 36, 36"}, "0, 40, 0, 0", 53, 160, 266, 20},
+      {11, {"82, 4, 48, 48", "296, 4, 48, 48", "509, 4, 48, 48"}, "0, 56, 0, 0", 106, 320, 533, 28},
+      {16, {"109, 4, 48, 48", "376, 4, 48, 48", "642, 4, 48, 48"}, "0, 56, 0, 0", 133, 400, 666, 28},
+      {21, {"189, 4, 48, 48", "616, 4, 48, 48", "1042, 4, 48, 48"}, "0, 56, 0, 0", 213, 640, 1066, 28},
+      {31, {"88, 10, 80, 80", "344, 10, 80, 80", "600, 10, 80, 80"}, "0, 100, 0, 0", 128, 384, 640, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -95,6 +99,17 @@ TEST_F(Signing, ButtonsAndSigningRectanglePerGroup) {
     EXPECT_EQ(calls[calls.size() - 3].name + "(" + calls[calls.size() - 3].args + ")", "VTDisplaySetTarget(0)");
     EXPECT_EQ(calls[calls.size() - 2].name + "(" + calls[calls.size() - 2].args + ")", "VTDisplaySetImageFromStore(1)");
     EXPECT_EQ(calls.back().name, "VTSignatureStart");
+
+    const std::pair<double, const wchar_t*> presses[] = {{c.retry_x, TOKEN_CMD_SIGNATURE_RETRY},
+                                                         {c.cancel_x, TOKEN_CMD_SIGNATURE_CANCEL},
+                                                         {c.ok_x, TOKEN_CMD_SIGNATURE_CONFIRM}};
+    for (const auto& [x, event] : presses) {
+      server_.clear();
+      ASSERT_EQ(vtpadsim_press(x, c.button_y), 0) << "at " << x << ", " << c.button_y;
+      ASSERT_EQ(vtpadsim_wait_events(5000), 0);
+      ASSERT_EQ(server_.count(), 1u) << "at " << x << ", " << c.button_y;
+      EXPECT_EQ(text(server_.last(), TOKEN_CMD), event);
+    }
   }
 }
 

@@ -67,10 +67,11 @@ class Server:
                 except OSError:
                     shutil.copy2(src, os.path.join(self.bin, name))
         if tls is not None:
-            env = dict(os.environ)
+            # The caller's environment serves the certificate tool only: the server gets its own below.
+            cert_env = dict(os.environ)
             if tls != "right":
-                env["VTPAD_KEY_PASS_PHRASE"] = tls
-            subprocess.run([os.path.join(ARGS.scripts, "make-tls-cert"), self.bin], check=True, env=env,
+                cert_env["VTPAD_KEY_PASS_PHRASE"] = tls
+            subprocess.run([os.path.join(ARGS.scripts, "make-tls-cert"), self.bin], check=True, env=cert_env,
                            stdout=subprocess.DEVNULL)
         # Short, so the window socket keeps the class's own name.
         self.runtime = runtime or tempfile.mkdtemp(prefix="vtpad-run-", dir="/tmp")
