@@ -33,11 +33,10 @@ namespace {
 // "user" in any case, the terminating NUL compared as well: "users" does not count.
 bool is_user(const OLECHAR* command_line) {
   const char16_t user[] = u"user";
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0;; ++i) {
     if (std::towlower(static_cast<wint_t>(command_line[i])) != static_cast<wint_t>(user[i])) return false;
-    if (command_line[i] == 0) return true;
+    if (user[i] == 0) return true;
   }
-  return true;
 }
 
 }  // namespace
