@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/predicate.hpp>
 
 #include "VTPadLib.h"
 #include "config/pad_config.hpp"
@@ -49,7 +49,7 @@ tstring text_of(const char16_t* units) { return utilities::from_utf16(std::u16st
 }  // namespace
 
 void session::search_for_pads(const tstring& pad_subset) {
-  utilities::trace(L"search for pads, subset: " + pad_subset + trace_label_);
+  utilities::trace(L"search for pads, subset: ", pad_subset, trace_label_);
   tptree response = response_for(TOKEN_CMD_SEARCH_FOR_PADS);
   const auto finish = [&](int32_t code) {
     utilities::put_return_code(response, code);
@@ -60,10 +60,11 @@ void session::search_for_pads(const tstring& pad_subset) {
   int32_t code = 0;
   int32_t n = 0;
   const device_set_com_port_selection configured = get_device_set_com_port_string();
-  const bool all = boost::algorithm::to_upper_copy(pad_subset, std::locale()) == L"ALL";
+  // Compared in place: the subset is the page's text, which may run to megabytes.
+  const bool all = boost::algorithm::iequals(pad_subset, L"ALL", std::locale());
   if (!configured.com_ports.empty()) {
-    utilities::trace(L"PadConfig.ini: " + configured.file + L", section: " + configured.section + L", ports: " +
-                     configured.com_ports + trace_label_);
+    utilities::trace(L"PadConfig.ini: ", configured.file, L", section: ", configured.section, L", ports: ",
+                     configured.com_ports, trace_label_);
     if ((code = set_ports(configured.com_ports)) < 0) return finish(code);
     n = device_get_count();
   } else if (!com_port_.empty() && all && utilities::parse_long(com_port_) > 0) {
@@ -79,7 +80,7 @@ void session::search_for_pads(const tstring& pad_subset) {
     n = device_get_count();
   }
   if (n < 0) return finish(n);
-  utilities::trace(L"pads found: " + utilities::to_tstring(n) + trace_label_);
+  utilities::trace(L"pads found: ", n, trace_label_);
   code = list_connected_pads(n, response);
   finish(std::min(code, 0));
 }
@@ -138,7 +139,7 @@ int32_t session::list_connected_pads(int32_t n, tptree& response) {
 
 void session::open_pad(const tstring& pad_index) {
   const LONG index = utilities::parse_long(pad_index);
-  utilities::trace(L"open pad, index: " + utilities::to_tstring(index) + trace_label_);
+  utilities::trace(L"open pad, index: ", index, trace_label_);
   tptree response = response_for(TOKEN_CMD_OPEN_PAD);
   const auto finish = [&](int32_t code) {
     utilities::put_return_code(response, code);
@@ -158,7 +159,7 @@ void session::open_pad(const tstring& pad_index) {
     try {
       pad_ = new defaultpad(this, index, &versioning_);
     } catch (const std::exception& e) {
-      utilities::trace(L"pads could not be created: " + utilities::from_utf8(e.what()) + trace_label_);
+      utilities::trace(L"pads could not be created: ", e.what(), trace_label_);
       return finish(-19);
     }
     if (session_with_opened_device_ != nullptr) *session_with_opened_device_ = this;
@@ -193,7 +194,7 @@ void session::open_pad(const tstring& pad_index) {
 
 void session::close_pad(const tstring& pad_index) {
   const LONG index = utilities::parse_long(pad_index);
-  utilities::trace(L"close pad, index: " + utilities::to_tstring(index) + trace_label_);
+  utilities::trace(L"close pad, index: ", index, trace_label_);
   writing_to_client_allowed = false;
   int32_t code = 0;
   if (wacom_support* wacom = wacom_bridge_instance()) {
