@@ -164,6 +164,10 @@ class Server:
         assert len(path) < 108, "the runtime folder is made short enough for the full name"
         return path
 
+    def tls_context(self):
+        """A client context that trusts this server's certificate."""
+        return ssl.create_default_context(cafile=os.path.join(self.bin, "server.pem"))
+
     def url(self, scheme="ws", host="127.0.0.1"):
         return f"{scheme}://{host}:{self.port}"
 
@@ -196,9 +200,16 @@ def pad_control(server, command):
     return json.loads(answer)
 
 
-def handshake(port, key="dGhlIHNhbXBsZSBub25jZQ=="):
-    """A raw client after a successful upgrade."""
-    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+def handshake(port, key="dGhlIHNhbXBsZSBub25jZQ==", tls=None, receive_buffer=None):
+    """A raw client after a successful upgrade; over TLS with the context `tls`. A receive
+    buffer is set before the connection is made, so that the window the client offers fits it."""
+    s = socket.socket()
+    if receive_buffer is not None:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    s.settimeout(10)
+    s.connect(("127.0.0.1", port))
+    if tls is not None:
+        s = tls.wrap_socket(s, server_hostname="localhost")
     s.sendall(("GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
     reply = b""
@@ -696,7 +707,7 @@ class Tls(ServerCase):
 
     def test_wss_request_and_plain_client_refused(self):
         async def go():
-            context = ssl.create_default_context(cafile=os.path.join(self.server.bin, "server.pem"))
+            context = self.server.tls_context()
             for host in ("localhost", "127.0.0.1"):
                 async with websockets.connect(self.server.url("wss", host), ssl=context) as ws:
                     text = request("TOKEN_CMD_GET_INTERFACE_VERSION")
@@ -715,7 +726,7 @@ class Tls(ServerCase):
     def test_pen_events_over_tls_while_requests_go_on(self):
         """Pad events are written from the driver's thread while the I/O thread reads the TLS stream."""
         async def go():
-            context = ssl.create_default_context(cafile=os.path.join(self.server.bin, "server.pem"))
+            context = self.server.tls_context()
             async with websockets.connect(self.server.url("wss", "localhost"), ssl=context) as ws:
                 self.assertEqual((await self.ask(ws, "TOKEN_CMD_SEARCH_FOR_PADS"))["TOKEN_PARAM_RETURN_CODE"], "0")
                 opened = await self.ask(ws, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0")
