@@ -133,6 +133,15 @@ function(vtpad_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# vtpad_bench_short_run(TARGET ARGS...) registers a short run of a benchmark as a test (label
+# bench), with the arguments that make it short: a benchmark that hangs or fails breaks the
+# tests. Its figures measure nothing there and are not checked; each build kind runs it, the
+# sanitizers included.
+function(vtpad_bench_short_run target)
+  add_test(NAME bench.${target} COMMAND ${target} ${ARGN})
+  set_tests_properties(bench.${target} PROPERTIES LABELS bench TIMEOUT 600)
+endfunction()
+
 # Libraries assembled from child folders may have no sources while the folders arrive.
 function(vtpad_ensure_sources target)
   get_target_property(srcs ${target} SOURCES)

@@ -2,12 +2,15 @@
 // request to its answer. Long fields, target 1,000 in under 1 s; and one-letter fields, which
 // make the search try nearly every group size, target 30,000 in under 0.5 s and a time that
 // grows in proportion to the number of fields from 3,000 on.
+// usage: bench_selection_dialog [--short]; --short runs a tenth of the fields, which shows that
+// it runs to its end; its figures measure nothing.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,7 +60,11 @@ void send(vt::session& session, const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure shows as it is measured
+  const bool short_run = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+  const int scale = short_run ? 10 : 1;
+  if (short_run) std::printf("short run: a tenth of the fields, the figures measure nothing\n");
   // The session reads its configuration from these folders: never the machine's own.
   const auto folder = std::filesystem::temp_directory_path() / ("vtpad-selection-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -76,6 +83,7 @@ int main() {
   // The best of three rounds, in seconds; a dialog that is not answered 0 fails the benchmark.
   int status = 0;
   const auto time_dialog = [&](const char* kind, int count, std::string (*text_of)(int)) {
+    count /= scale;
     const std::string dialog = request("TOKEN_CMD_SELECTION_DIALOG", field_list(count, text_of));
     std::vector<double> seconds;
     for (int round = 0; round < 3; ++round) {
