@@ -14,11 +14,13 @@ import resource
 import shutil
 import signal
 import socket
+import select
 import ssl
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -180,6 +182,14 @@ class Server:
         with open(os.path.join(self.bin, "VTPadServer"), "rb") as f:
             return b"__asan_init" in f.read()
 
+    def thread_sanitized(self):
+        with open(os.path.join(self.bin, "VTPadServer"), "rb") as f:
+            return b"__tsan_init" in f.read()
+
+    def instrumented(self):
+        """Built with a sanitizer: many times slower over large messages."""
+        return self.sanitized() or self.thread_sanitized()
+
     def assert_no_memory_fault(self):
         for mark in ("AddressSanitizer", "runtime error:", "LeakSanitizer"):
             assert mark not in self.stderr(), self.stderr()
@@ -264,6 +274,20 @@ def send_large_requests(s, count):
     names = [f"{FILLER}{i:03}" for i in range(count)]
     s.sendall(b"".join(frame(0x1, request(name).encode(), mask=b"") for name in names))
     return names
+
+
+class already_read:
+    """A socket whose first bytes have been read from it already."""
+
+    def __init__(self, s, first):
+        self.s = s
+        self.first = bytes(first)
+
+    def recv(self, n):
+        if not self.first:
+            return self.s.recv(n)
+        piece, self.first = self.first[:n], self.first[n:]
+        return piece
 
 
 def ask_raw(s, cmd, **params):
@@ -453,17 +477,33 @@ class Hostile(ServerCase):
             s.close()
         self.assert_still_serving()
 
-    def test_a_client_that_does_not_read_loses_no_frame_but_is_closed_with_1008(self):
+    def test_a_client_that_reads_too_little_loses_no_frame_but_is_closed_with_1008(self):
         s = handshake(self.server.port)
         s.settimeout(120)  # a server built with sanitizers takes its time over 120 MB
-        names = send_large_requests(s, 400)
+        # While it sends, the client takes a little now and then: far too little for what it
+        # asks, but never nothing for long, which would close it without a word.
+        taken = bytearray()
+        sent = threading.Event()
+
+        def take_a_little():
+            while not sent.wait(0.2):
+                if select.select([s], [], [], 0)[0]:
+                    taken.extend(s.recv(64 << 10))
+        taking = threading.Thread(target=take_a_little)
+        taking.start()
         try:
-            s.sendall(frame(0x1, request("marker").encode()))
-        except OSError:
-            pass  # the server may have ended the connection already
+            names = send_large_requests(s, 400)
+            try:
+                s.sendall(frame(0x1, request("marker").encode()))
+            except OSError:
+                pass  # the server may have ended the connection already
+        finally:
+            sent.set()
+            taking.join()
+        rest = already_read(s, taken)
         answered = []
         while True:
-            opcode, payload = read_frame(s)
+            opcode, payload = read_frame(rest)
             if opcode == 0x8:
                 self.assertEqual(struct.unpack("!H", payload[:2])[0], 1008)
                 break
