@@ -33,6 +33,7 @@ constexpr std::chrono::seconds close_linger{2};
 constexpr std::string_view message_too_slow_reason = "message not completed in time";
 
 void trace_failure(const wchar_t* what, const boost::system::error_code& error, const tstring& label) {
+  if (!utilities::tracing()) return;  // the error's message is a text of its own
   utilities::trace(what, L"error message: ", error.message(), L", error value: ", error.value(),
                    L", error category name: ", error.category().name(), label);
 }
@@ -124,7 +125,7 @@ void server_session::start() {
 void server_session::handle_handshake(const boost::system::error_code& error) {
   if (closed_) return;
   if (error) {
-    if (utilities::tracing()) trace_failure(L"WARNING: Handshaking error, ", error, trace_label_);
+    trace_failure(L"WARNING: Handshaking error, ", error, trace_label_);
     close();
     return;
   }
@@ -392,8 +393,7 @@ void server_session::handle_frame_write(const boost::system::error_code& error, 
   finish_in_flight();
   if (error) {
     queue_->shut();
-    if (!is_end_of_stream(error))
-      if (utilities::tracing()) trace_failure(L"WARNING: Asynchron writing error, ", error, trace_label_);
+    if (!is_end_of_stream(error)) trace_failure(L"WARNING: Asynchron writing error, ", error, trace_label_);
     defer_close();
     return;
   }
@@ -438,7 +438,7 @@ void server_session::close_after(std::chrono::steady_clock::duration delay) {
 }
 
 void server_session::close_on_error(const wchar_t* what, const boost::system::error_code& error) {
-  if (utilities::tracing()) trace_failure(what, error, trace_label_);
+  trace_failure(what, error, trace_label_);
   close();
 }
 

@@ -40,6 +40,7 @@ bool write_budget::take(write_queue& queue, std::size_t bytes, std::size_t queue
     if (queue.gave_way_ || queue.counted_ + bytes > queue_limit) return false;
     if (used_ + bytes > limit_) {
       for (write_queue* stalled : stalled_largest_first()) {
+        // Its client may have made room that a busy server has not yet seen.
         if (stalled->client_has_room()) continue;
         given.push_back(stalled->give_way());
         // Its bytes in flight go back too: the connection is closed, which ends their write.
