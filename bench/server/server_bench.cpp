@@ -12,15 +12,19 @@
 //     with the longest round trip of another page that asks meanwhile;
 //  5. a page's round trip alone and next to a neighbour that pipelines requests as fast as it
 //     can (target: p50 below 5 ms beside it);
-//  6. resident memory with 16 connections that stopped in the middle of a large message.
+//  6. resident memory with 16 connections that stopped in the middle of a large message;
+//  7. a page's round trip while clients that take nothing hold the whole write budget in replies
+//     handed to their sockets (target: the page is never closed), and how long until the server
+//     has closed those clients (its limit: 10 s without progress).
 //
 // usage: bench_server [--short] [--server PATH] [--requests N]
-//                     [--only round-trip|memory|message|pen|neighbour|stalled]
+//                     [--only round-trip|memory|message|pen|neighbour|stalled|in-flight]
 // The server runs from PATH (default: the one built beside this program) on a free port,
 // with a private runtime folder and the simulated driver's control socket in it.
 // --short runs every part once with small sizes, which shows that it runs to its end; its
 // figures measure nothing. A part that fails or comes up short says so, the next part runs,
 // and the program ends with status 1.
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -654,6 +658,84 @@ void bench_stalled_messages(const server_process& server, int connections, std::
               grown < 160 ? "met" : "MISSED");
 }
 
+// The sockets that process `pid` holds open.
+int socket_count(pid_t pid) {
+  int count = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    count += std::filesystem::read_symlink(fd.path(), error).string().rfind("socket:", 0) == 0;
+  }
+  return count;
+}
+
+// A client with a receive buffer of 4 KiB that sends one request and takes none of its reply.
+class non_reader {
+ public:
+  non_reader(uint16_t port, const std::string& request) {
+    tcp::socket& socket = ws_.next_layer();
+    socket.open(tcp::v4());
+    socket.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    finish_within(io_, socket, patience, "handshake",
+                  [this](auto done) { ws_.async_handshake("127.0.0.1", "/", std::move(done)); });
+    ws_.text(true);
+    finish_within(io_, socket, patience, "write",
+                  [this, &request](auto done) { ws_.async_write(boost::asio::buffer(request), std::move(done)); });
+  }
+  // Once the reply has begun to arrive, the server has queued it whole.
+  bool reply_began(std::chrono::milliseconds limit) {
+    pollfd waiting{ws_.next_layer().native_handle(), POLLIN, 0};
+    return ::poll(&waiting, 1, static_cast<int>(limit.count())) == 1;
+  }
+
+ private:
+  boost::asio::io_context io_;
+  websocket::stream<tcp::socket> ws_{io_};
+};
+
+// Eight clients ask for replies of `reply_size` bytes on the wire and take none of them: each
+// reply goes to its socket whole. A page asks meanwhile.
+void bench_stuck_in_flight(const server_process& server, int requests, std::size_t reply_size) {
+  constexpr int holders = 8;
+  const auto request_for = [](const std::string& command) {
+    return R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")" + command + "\"}";
+  };
+  std::size_t around_a_letter = 0;  // the reply echoes the command
+  {
+    client probe(server.port());
+    around_a_letter = probe.ask(request_for("H")).size() - 1;
+  }
+  client page(server.port());
+  page_round_trips(page, 50);  // warm-up
+  const int sockets = socket_count(server.pid());
+  const std::string request = request_for(std::string(reply_size - 10 - around_a_letter, 'H'));
+  std::vector<std::unique_ptr<non_reader>> stuck;
+  for (int i = 0; i < holders; ++i) stuck.push_back(std::make_unique<non_reader>(server.port(), request));
+  for (const auto& each : stuck)
+    if (!each->reply_began(patience)) throw std::runtime_error("a reply never began");
+  const auto began = clock_type::now();
+  const long held = resident_kib(server.pid());
+  std::vector<double> latencies;
+  bool closed = false;
+  try {
+    latencies = page_round_trips(page, requests);
+  } catch (const std::exception&) {
+    closed = true;
+  }
+  while (socket_count(server.pid()) > sockets && clock_type::now() - began < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const double until_closed = std::chrono::duration<double>(clock_type::now() - began).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::printf("== a page's round trip while %d clients hold %.1f MiB in flight and take none of it: p50 %.3f ms "
+              "p99 %.3f ms, %zu of %d answered (target: all, never closed) %s\n"
+              "   those clients closed %.1f s after their replies began (limit: 10 s without progress); resident "
+              "%.1f MiB with them, %.1f MiB after\n",
+              holders, static_cast<double>(holders * reply_size) / (1 << 20), percentile(latencies, 0.5),
+              percentile(latencies, 0.99), latencies.size(), requests, closed ? "MISSED" : "met", until_closed,
+              held / 1024.0, resident_kib(server.pid()) / 1024.0);
+  if (closed) throw std::runtime_error("the page was closed");
+}
+
 // One message of 32 MiB of the given shape: the text before the filler, the filler's
 // repeated piece, and the text after it. Requests that need API mode with an open pad
 // say so; the image request carries its own text.
@@ -747,6 +829,9 @@ void bench_message_memory(const std::string& binary, std::size_t size, uint32_t 
        "\"}"},
       {"text of escapes", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")", "\\u00e4", "\"}"},
       {"no JSON", "", "no json ", ""},
+      {"long member name", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION",")", "k", R"(":"v"})"},
+      {"long pad subset", request_head + R"(TOKEN_CMD_SEARCH_FOR_PADS","TOKEN_PARAM_PAD_SUBSET":")", "A", "\"}"},
+      {"long port list", request_head + R"(TOKEN_CMD_API_DEVICE_SET_COM_PORT","TOKEN_PARAM_PORT_LIST":")", "7", "\"}"},
       {"display image (API mode)", "", "", "", true, display_image_request(image_side)},
   };
   std::printf("== peak memory while one message of up to %zu MiB is handled (target: below 10 times its size)\n",
@@ -812,9 +897,12 @@ struct sizes {
   int flood_batches, paced_points;
   int stalled;
   std::size_t stalled_declared;
+  // Eight such replies fill the write budget to 104 bytes short of its 256 MiB. A short run's
+  // are still larger than what a socket's own buffer takes in.
+  std::size_t in_flight_reply;
 };
-constexpr sizes full_sizes{2000, 100, 1000, 32u << 20, 2700, 400, 1000, 16, 32u << 20};
-constexpr sizes short_sizes{100, 10, 100, 1u << 20, 300, 20, 50, 4, 4u << 20};
+constexpr sizes full_sizes{2000, 100, 1000, 32u << 20, 2700, 400, 1000, 16, 32u << 20, ((256u << 20) - 104) / 8};
+constexpr sizes short_sizes{100, 10, 100, 1u << 20, 300, 20, 50, 4, 4u << 20, 8u << 20};
 
 }  // namespace
 
@@ -859,5 +947,7 @@ int main(int argc, char** argv) {
   part("pen", [&] { bench_pen_events(server_process(binary, free_port()), size.flood_batches, size.paced_points); });
   part("neighbour", [&] { bench_neighbour_round_trip(server_process(binary, free_port()), size.requests); });
   part("stalled", [&] { bench_stalled_messages(server_process(binary, free_port()), size.stalled, size.stalled_declared); });
+  part("in-flight",
+       [&] { bench_stuck_in_flight(server_process(binary, free_port()), size.requests, size.in_flight_reply); });
   return failed == 0 ? 0 : 1;
 }

@@ -225,7 +225,7 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
       std::this_thread::yield();
     }
   } catch (const std::exception& e) {
-    utilities::trace(L"EXCEPTION: in the Wacom reader, what: " + utilities::from_utf8(e.what()));
+    utilities::trace(L"EXCEPTION: in the Wacom reader, what: ", e.what());
   } catch (...) {
     utilities::trace(L"EXCEPTION: in the Wacom reader");
   }

@@ -44,14 +44,14 @@ bool configure_tls(boost::asio::ssl::context& context, const tstring& folder) {
 
   const tstring certificate = folder + L"/" + certificate_file_name;
   if (!can_open(certificate)) {
-    utilities::trace(L"WARNING: no certificate file, TLS is off: " + certificate);
+    utilities::trace(L"WARNING: no certificate file, TLS is off: ", certificate);
     return false;
   }
   context.use_certificate_chain_file(utilities::wide_to_ansi(certificate));
 
   const tstring key = folder + L"/" + private_key_file_name;
   if (!can_open(key)) {
-    utilities::trace(L"WARNING: no private key file, TLS is off: " + key);
+    utilities::trace(L"WARNING: no private key file, TLS is off: ", key);
     return false;
   }
   context.use_private_key_file(utilities::wide_to_ansi(key), ssl::context::pem);
