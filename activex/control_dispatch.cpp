@@ -1,20 +1,14 @@
 // The control's IDispatch, error-info, connection-point and safety answers. Without a type
 // library in this build, IDispatch is answered from the two members of IVTPadActiveXServer.
-#include <cwctype>
 #include <vector>
 
 #include "connection_point_enum.hpp"
+#include "dispatch_name.hpp"
 #include "vtpad_activex_server.hpp"
 
 namespace websocket::applications::vtpadserver {
 
 namespace {
-
-bool same_name(const char16_t* a, const char16_t* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b)
-    if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) return false;
-  return *a == *b;
-}
 
 const VARIANT& argument(const DISPPARAMS* params) { return params->rgvarg[0]; }
 
@@ -36,9 +30,9 @@ HRESULT CVTPadActiveXServer::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNa
   HRESULT hr = S_OK;
   for (UINT i = 0; i < cNames; ++i) {
     const char16_t* name = rgszNames[i] != nullptr ? rgszNames[i] : u"";
-    if (same_name(name, u"send"))
+    if (same_dispatch_name(name, u"send"))
       rgDispId[i] = DISPID_VTPAD_SEND;
-    else if (same_name(name, u"onmessage"))
+    else if (same_dispatch_name(name, u"onmessage"))
       rgDispId[i] = DISPID_VTPAD_ONMESSAGE;
     else {
       rgDispId[i] = DISPID_UNKNOWN;

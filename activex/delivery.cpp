@@ -48,7 +48,7 @@ void CVTPadActiveXServer::set_pad_to_js_timer() {
   SetLastError(0);
   pad_to_js_timer_ = SetTimer(nullptr, 0, PAD_TO_JS_TIMER_TIME, &CVTPadActiveXServer::pad_to_js_timer_callback);
   if (pad_to_js_timer_ == 0)
-    utilities::trace(L"set_pad_to_js_timer(), SetTimer() failed, dwLastError:" + std::to_wstring(GetLastError()));
+    utilities::trace(L"set_pad_to_js_timer(), SetTimer() failed, dwLastError:", GetLastError());
 }
 
 void CVTPadActiveXServer::kill_pad_to_js_timer() {
@@ -56,8 +56,8 @@ void CVTPadActiveXServer::kill_pad_to_js_timer() {
     pad_to_js_timer_ = 0;
     return;
   }
-  utilities::trace(L"kill_pad_to_js_timer(), KillTimer() failed, pad_to_js_timer_:" +
-                   std::to_wstring(pad_to_js_timer_.load()) + L", dwLastError:" + std::to_wstring(GetLastError()));
+  utilities::trace(L"kill_pad_to_js_timer(), KillTimer() failed, pad_to_js_timer_:", pad_to_js_timer_.load(),
+                   L", dwLastError:", GetLastError());
 }
 
 void CVTPadActiveXServer::pad_to_js_timer_callback(HWND hwnd, UINT uMsg, UINT_PTR idEvent, DWORD dwTime) {
@@ -82,8 +82,7 @@ void CVTPadActiveXServer::TimerProc(HWND, UINT, UINT_PTR idEvent, DWORD) {
     DispatchOnMessage();
     return;
   }
-  utilities::trace(L"TimerProc(), idEvent:" + std::to_wstring(idEvent) +
-                   L", pad_to_js_timer_:" + std::to_wstring(pad_to_js_timer_.load()));
+  utilities::trace(L"TimerProc(), idEvent:", idEvent, L", pad_to_js_timer_:", pad_to_js_timer_.load());
 }
 
 void CVTPadActiveXServer::DispatchOnMessage() {
@@ -96,7 +95,8 @@ void CVTPadActiveXServer::DispatchOnMessage() {
       pad_to_js_queue_.pop_front();
     }
     const HRESULT hr = Fire_onmessage(text);
-    if (FAILED(hr)) utilities::trace(L"DispatchOnMessage() failed, hr:" + hex(static_cast<uint32_t>(hr)));
+    if (FAILED(hr))
+      utilities::trace_formed_by([hr] { return L"DispatchOnMessage() failed, hr:" + hex(static_cast<uint32_t>(hr)); });
   }
 }
 

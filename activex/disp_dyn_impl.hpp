@@ -4,8 +4,7 @@
 // only with exactly its parameter count, which is 0.
 #pragma once
 
-#include <cwctype>
-
+#include "dispatch_name.hpp"
 #include "win_oleauto.h"
 
 namespace websocket::applications::vtpadserver {
@@ -36,7 +35,7 @@ class IDispDynImpl : public IDispatch {
     for (UINT i = 0; i < count; ++i) {
       ids[i] = DISPID_UNKNOWN;
       for (int k = 0; T::dispatch_table[k].function != nullptr; ++k) {
-        if (names[i] != nullptr && same_name(names[i], T::dispatch_table[k].name)) {
+        if (names[i] != nullptr && same_dispatch_name(names[i], T::dispatch_table[k].name)) {
           ids[i] = dispid_of(k);
           break;
         }
@@ -79,12 +78,6 @@ class IDispDynImpl : public IDispatch {
   static DISPID dispid_of(int index) {
     const DISPID d = T::dispatch_table[index].dispid;
     return d == -1 ? static_cast<DISPID>(index + 1) : d;
-  }
-  // Without regard to case, as lstrcmpiW compares.
-  static bool same_name(const char16_t* a, const char16_t* b) {
-    for (; *a != 0 && *b != 0; ++a, ++b)
-      if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) return false;
-    return *a == *b;
   }
 };
 

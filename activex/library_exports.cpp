@@ -3,11 +3,18 @@
 
 #include "activex_app.hpp"
 #include "class_factory.hpp"
+#include "device/device_facade.hpp"
 #include "registration.hpp"
+#include "wacom/wacom_threads.hpp"
 
 #define VTPAD_EXPORT extern "C" __attribute__((visibility("default")))
 
-VTPAD_EXPORT HRESULT DllCanUnloadNow() { return _AtlModule.GetLockCount() == 0 ? S_OK : S_FALSE; }
+// Besides the module's locks, a thread of the Wacom support that has not been joined yet still
+// runs code of this library.
+VTPAD_EXPORT HRESULT DllCanUnloadNow() {
+  using namespace websocket::applications::vtpadserver;
+  return _AtlModule.GetLockCount() == 0 && !wacom_mode() && wacom_threads::all_joined() ? S_OK : S_FALSE;
+}
 
 VTPAD_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
@@ -26,11 +33,10 @@ namespace {
 // "user" in any case, the terminating NUL compared as well: "users" does not count.
 bool is_user(const OLECHAR* command_line) {
   const char16_t user[] = u"user";
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0;; ++i) {
     if (std::towlower(static_cast<wint_t>(command_line[i])) != static_cast<wint_t>(user[i])) return false;
-    if (command_line[i] == 0) return true;
+    if (user[i] == 0) return true;
   }
-  return true;
 }
 
 }  // namespace

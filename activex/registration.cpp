@@ -75,18 +75,22 @@ HRESULT UnregisterTypeLibrary() {
 void SetPerUserRegistration() { per_user = true; }
 
 HRESULT RegisterControlLibrary() {
-  // The module's own script has nothing under its root key.
-  HRESULT hr = RunControlScript();
-  if (SUCCEEDED(hr)) hr = RegisterCategories();
-  if (SUCCEEDED(hr)) hr = RegisterTypeLibrary();
-  return hr;
+  return ClassesRegistry::AsOneChange([] {
+    // The module's own script has nothing under its root key.
+    HRESULT hr = RunControlScript();
+    if (SUCCEEDED(hr)) hr = RegisterCategories();
+    if (SUCCEEDED(hr)) hr = RegisterTypeLibrary();
+    return hr;
+  });
 }
 
 HRESULT UnregisterControlLibrary() {
-  // The categories go with the class key, which the script removes whole; CLSID itself stays.
-  HRESULT hr = Classes().RemoveTree(ClassKey() + L"\\Implemented Categories");
-  if (SUCCEEDED(hr)) hr = Classes().RemoveTree(ClassKey());
-  if (SUCCEEDED(hr)) hr = Classes().RemoveTree(kProgId);
-  if (SUCCEEDED(hr)) hr = UnregisterTypeLibrary();
-  return hr;
+  return ClassesRegistry::AsOneChange([] {
+    // The categories go with the class key, which the script removes whole; CLSID itself stays.
+    HRESULT hr = Classes().RemoveTree(ClassKey() + L"\\Implemented Categories");
+    if (SUCCEEDED(hr)) hr = Classes().RemoveTree(ClassKey());
+    if (SUCCEEDED(hr)) hr = Classes().RemoveTree(kProgId);
+    if (SUCCEEDED(hr)) hr = UnregisterTypeLibrary();
+    return hr;
+  });
 }

@@ -46,7 +46,7 @@ void CVTPadActiveXServer::js_to_pad_thread(CVTPadActiveXServer* s) {
       s->js_to_pad_data_ready_ = false;
     }
   } catch (const std::exception& e) {
-    utilities::trace(L"js_to_pad_thread: EXCEPTION, what: " + utilities::from_utf8(e.what()));
+    utilities::trace(L"js_to_pad_thread: EXCEPTION, what: ", e.what());
   }
 }
 
@@ -67,13 +67,12 @@ void CVTPadActiveXServer::run_batch(dataframe& frm) {
       try {
         session_ptr_->from_client(frm);
       } catch (const std::exception& e) {
-        utilities::trace(L"js_to_pad_thread: EXCEPTION in s->session_ptr_->from_client(frm), what: " +
-                         utilities::from_utf8(e.what()));
+        utilities::trace(L"js_to_pad_thread: EXCEPTION in s->session_ptr_->from_client(frm), what: ", e.what());
       } catch (...) {
         utilities::trace(L"js_to_pad_thread: EXCEPTION in s->session_ptr_->from_client(frm), what: unknown");
       }
     } catch (const std::exception& e) {
-      utilities::trace(L"js_to_pad_thread: EXCEPTION, what: " + utilities::from_utf8(e.what()));
+      utilities::trace(L"js_to_pad_thread: EXCEPTION, what: ", e.what());
     }
   }
 }

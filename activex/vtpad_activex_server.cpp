@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "device/device_facade.hpp"
 #include "message_event.hpp"
 #include "protocol/trace.hpp"
 
@@ -43,10 +44,13 @@ CVTPadActiveXServer::~CVTPadActiveXServer() {
     // must not run meanwhile, and must see the process-wide slot change only between requests.
     std::lock_guard lock(js_to_pad_from_client_mutex_);
     delete session_ptr_;
+    remove_from_active_controls();
+    // The last control takes the Wacom support with it, which a search may have left without a
+    // pad: nothing can use it any more, and its threads must end before the library can go.
+    if (no_active_controls()) release_wacom_support();
   }
   session_ptr_ = nullptr;
   module_handle_ = nullptr;
-  remove_from_active_controls();
   pad_to_js_queue_.clear();
   if (onmessage_handler_ != nullptr) onmessage_handler_->Release();
   message_event_->Release();
@@ -57,6 +61,11 @@ CVTPadActiveXServer::~CVTPadActiveXServer() {
 void CVTPadActiveXServer::add_to_active_controls() {
   std::lock_guard lock(active_controls_mutex_);
   active_controls_.push_back(this);
+}
+
+bool CVTPadActiveXServer::no_active_controls() {
+  std::lock_guard lock(active_controls_mutex_);
+  return active_controls_.empty();
 }
 
 void CVTPadActiveXServer::remove_from_active_controls() {

@@ -91,6 +91,7 @@ class CVTPadActiveXServer final : public IVTPadActiveXServer,
   void run_batch(dataframe& frm);
   void add_to_active_controls();
   void remove_from_active_controls();
+  static bool no_active_controls();
 
   std::atomic<ULONG> references_{0};
 

@@ -113,6 +113,16 @@ function(vtpad_linked_project_targets out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# vtpad_calls_callers_interfaces(SOURCE...) names the files of the current folder that call
+# interfaces a caller handed in. Such an object may come from any implementation, one built in C
+# or in C++ without type information among them, so its calls cannot be checked against C++ type
+# information: the sanitizer build leaves out that one check there.
+function(vtpad_calls_callers_interfaces)
+  if(VTPAD_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+  endif()
+endfunction()
+
 # Files that tests leave for a person to look at (images, screenshots) go here.
 set(VTPAD_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/test-output CACHE INTERNAL "")
 file(MAKE_DIRECTORY ${VTPAD_TEST_OUTPUT_DIR})
@@ -131,6 +141,15 @@ function(vtpad_gtest name)
     VTPAD_TEST_OUTPUT_DEFAULT="${VTPAD_TEST_OUTPUT_DIR}" VTPAD_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# vtpad_bench_short_run(TARGET ARGS...) registers a short run of a benchmark as a test (label
+# bench), with the arguments that make it short: a benchmark that hangs or fails breaks the
+# tests. Its figures measure nothing there and are not checked; each build kind runs it, the
+# sanitizers included.
+function(vtpad_bench_short_run target)
+  add_test(NAME bench.${target} COMMAND ${target} ${ARGN})
+  set_tests_properties(bench.${target} PROPERTIES LABELS bench TIMEOUT 600)
 endfunction()
 
 # Libraries assembled from child folders may have no sources while the folders arrive.

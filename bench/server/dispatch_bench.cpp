@@ -2,10 +2,13 @@
 // "TOKEN_CMD_GET_INTERFACE_VERSION" in process, without a network. Compare with the round
 // trip of bench_server to see what the connection adds. Then the time that one message of
 // 32 MiB holds the session (and, in the server, every other page) for a few shapes.
+// usage: bench_session_dispatch [--short]; --short runs few rounds and messages of 1 MiB, which
+// shows that it runs to its end; its figures measure nothing.
 #include <algorithm>
 #include <exception>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,9 +24,8 @@ struct counting_writer : vt::server_interface {
 };
 
 // The best of a few runs of one message of `size` bytes: `head`, then `piece` repeated, then `tail`.
-void time_one_large_message(vt::session& session, const char* shape, const std::string& head, const std::string& piece,
-                            const std::string& tail) {
-  constexpr std::size_t size = 32u << 20;
+void time_one_large_message(vt::session& session, std::size_t size, const char* shape, const std::string& head,
+                            const std::string& piece, const std::string& tail) {
   std::string text = head;
   while (text.size() + piece.size() + tail.size() <= size) text += piece;
   text.append(size - text.size() - tail.size(), ' ');
@@ -40,12 +42,15 @@ void time_one_large_message(vt::session& session, const char* shape, const std::
     }
     best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
   }
-  std::printf("session::from_client, one 32 MiB message, %-22s %7.1f ms (best of 3)\n", shape, best);
+  std::printf("session::from_client, one %zu MiB message, %-22s %7.1f ms (best of 3)\n", size >> 20, shape, best);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure shows as it is measured
+  const bool short_run = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+  if (short_run) std::printf("short run: few rounds and small messages, the figures measure nothing\n");
   counting_writer writer;
   HINSTANCE module = nullptr;
   vt::opened_device_slot slot{nullptr};
@@ -55,8 +60,9 @@ int main() {
   frame.payload.assign(text.begin(), text.end());
   for (int i = 0; i < 1000; ++i) session.from_client(frame);
   // The best of many short rounds: this machine's neighbours make single long runs noisy.
-  constexpr int rounds = 50;
+  const int rounds = short_run ? 2 : 50;
   constexpr int requests = 2000;
+  const std::size_t size = short_run ? 1u << 20 : 32u << 20;
   std::vector<double> per_request;
   for (int round = 0; round < rounds; ++round) {
     const auto begin = std::chrono::steady_clock::now();
@@ -69,11 +75,11 @@ int main() {
               per_request.front(), per_request[per_request.size() / 2]);
   const std::string request_head = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")";
   const std::string filler_head = request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")";
-  time_one_large_message(session, "of one long text:", filler_head, "x", "\"}");
-  time_one_large_message(session, "of escapes:", filler_head, "\\u00e4", "\"}");
-  time_one_large_message(session, "of non-ASCII text:", filler_head, "\xC3\xA4", "\"}");
-  time_one_large_message(session, "version text of dots:",
+  time_one_large_message(session, size, "of one long text:", filler_head, "x", "\"}");
+  time_one_large_message(session, size, "of escapes:", filler_head, "\\u00e4", "\"}");
+  time_one_large_message(session, size, "of non-ASCII text:", filler_head, "\xC3\xA4", "\"}");
+  time_one_large_message(session, size, "version text of dots:",
                          request_head + R"(TOKEN_CMD_SET_INTERFACE_VERSION","TOKEN_PARAM_VERSION":")", ".", "\"}");
-  time_one_large_message(session, "array of numbers:", "[1", ",1", "]");
+  time_one_large_message(session, size, "array of numbers:", "[1", ",1", "]");
   return 0;
 }

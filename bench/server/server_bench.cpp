@@ -12,17 +12,25 @@
 //     with the longest round trip of another page that asks meanwhile;
 //  5. a page's round trip alone and next to a neighbour that pipelines requests as fast as it
 //     can (target: p50 below 5 ms beside it);
-//  6. resident memory with 16 connections that stopped in the middle of a large message.
+//  6. resident memory with 16 connections that stopped in the middle of a large message;
+//  7. a page's round trip while clients that take nothing hold the whole write budget in replies
+//     handed to their sockets (target: the page is never closed), and how long until the server
+//     has closed those clients (its limit: 10 s without progress).
 //
-// usage: bench_server [--server PATH] [--requests N]
-//                     [--only round-trip|memory|message|pen|neighbour|stalled]
+// usage: bench_server [--short] [--server PATH] [--requests N]
+//                     [--only round-trip|memory|message|pen|neighbour|stalled|in-flight]
 // The server runs from PATH (default: the one built beside this program) on a free port,
 // with a private runtime folder and the simulated driver's control socket in it.
+// --short runs every part once with small sizes, which shows that it runs to its end; its
+// figures measure nothing. A part that fails or comes up short says so, the next part runs,
+// and the program ends with status 1.
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -31,14 +39,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -63,6 +74,30 @@ using clock_type = std::chrono::steady_clock;
 const std::string interface_version_request =
     R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_GET_INTERFACE_VERSION"})";
 
+// How long a client waits for the server's next step (an answer, a handshake, taking a
+// message) before it gives up: long enough for a 32 MiB message on a loaded machine, and a
+// server that stops answering ends the part instead of hanging it.
+constexpr std::chrono::seconds patience{60};
+
+// Runs the asynchronous operation that `start` begins on `io` to its end. One that has not
+// ended within `limit` is ended by closing `socket`, and the wait fails.
+template <class Start>
+void finish_within(boost::asio::io_context& io, tcp::socket& socket, std::chrono::milliseconds limit, const char* what,
+                   Start start) {
+  std::optional<boost::system::error_code> result;
+  start([&result](const boost::system::error_code& error, auto&&...) { result = error; });
+  io.restart();
+  io.run_for(limit);
+  if (!result) {
+    boost::system::error_code ignored;
+    socket.close(ignored);
+    io.restart();
+    io.run();
+    throw std::runtime_error(std::string(what) + ": nothing within " + std::to_string(limit.count()) + " ms");
+  }
+  if (*result) throw boost::system::system_error(*result, what);
+}
+
 uint16_t free_port() {
   boost::asio::io_context io;
   tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
@@ -81,6 +116,9 @@ class server_process {
     ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     ::setenv("APPDATA", (dir_ + "/AppData").c_str(), 1);
     ::setenv("VTPAD_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+    // Nor may the caller's pad configuration or hosts file steer what is measured.
+    ::setenv("PROGRAMDATA", (dir_ + "/ProgramData").c_str(), 1);
+    ::setenv("WINDIR", (dir_ + "/Windows").c_str(), 1);
     const std::string port_text = std::to_string(port);
     char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(port_text.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
@@ -94,7 +132,12 @@ class server_process {
   ~server_process() {
     ::kill(pid_, SIGTERM);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    for (int i = 0; i < 1500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (::waitpid(pid_, &status, WNOHANG) == 0) {  // a server that does not end is not waited for
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
     std::filesystem::remove_all(dir_);
   }
   pid_t pid() const { return pid_; }
@@ -127,17 +170,29 @@ struct client {
   explicit client(uint16_t port) {
     ws.next_layer().connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
     ws.next_layer().set_option(tcp::no_delay(true));
-    ws.handshake("127.0.0.1", "/");
+    finish_within(io, ws.next_layer(), patience, "handshake",
+                  [this](auto done) { ws.async_handshake("127.0.0.1", "/", std::move(done)); });
     ws.text(true);
   }
-  std::string receive() {
+  // A client whose wait failed has its socket closed: it takes no further part.
+  std::string receive(std::chrono::milliseconds limit = patience) {
     buffer.consume(buffer.size());
-    ws.read(buffer);
+    finish_within(io, ws.next_layer(), limit, "read", [this](auto done) { ws.async_read(buffer, std::move(done)); });
     return boost::beast::buffers_to_string(buffer.data());
   }
+  void send(const std::string& text) {
+    finish_within(io, ws.next_layer(), patience, "write",
+                  [this, &text](auto done) { ws.async_write(boost::asio::buffer(text), std::move(done)); });
+  }
   std::string ask(const std::string& text) {
-    ws.write(boost::asio::buffer(text));
+    send(text);
     return receive();
+  }
+  // The socket's descriptor for sends and reads of one's own, which block: the waits above
+  // leave it non-blocking.
+  int blocking_handle() {
+    ws.next_layer().non_blocking(false);
+    return ws.next_layer().native_handle();
   }
 };
 
@@ -158,24 +213,32 @@ struct client_group {
       for (int i = 0; i < 50; ++i) clients.back()->ask(interface_version_request);  // warm-up
     }
   }
-  // Every client asks `requests` times, all of them at once.
+  // Every client asks `requests` times, all of them at once; a client's failure ends the run
+  // once all have finished.
   void run(int requests) {
     std::mutex latencies_mutex;
+    std::exception_ptr failure;
     std::vector<std::thread> threads;
     for (const auto& each : clients) {
       threads.emplace_back([&, cl = each.get()] {
         std::vector<double> mine;
         mine.reserve(static_cast<std::size_t>(requests));
-        for (int i = 0; i < requests; ++i) {
-          const auto start = clock_type::now();
-          cl->ask(interface_version_request);
-          mine.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
+        try {
+          for (int i = 0; i < requests; ++i) {
+            const auto start = clock_type::now();
+            cl->ask(interface_version_request);
+            mine.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
+          }
+        } catch (const std::exception&) {
+          std::lock_guard lock(latencies_mutex);
+          failure = std::current_exception();
         }
         std::lock_guard lock(latencies_mutex);
         latencies.insert(latencies.end(), mine.begin(), mine.end());
       });
     }
     for (auto& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
   }
 };
 
@@ -317,28 +380,32 @@ struct pen_run {
 };
 
 // Feeds batches of points to the driver's control socket, `pause` apart, and times each event
-// from the moment its batch was handed over until it arrives at the client.
+// from the moment its batch was handed over until it arrives at the client. The pad refuses a
+// point older than the one before it, so `time_ms` (the pen's clock) runs on from run to run.
+// Points the driver refuses, and events that do not come within a few seconds of the one
+// before, are missing from the count.
 pen_run feed_pen_points(const server_process& server, client& cl, int batches, int per_batch,
-                        std::chrono::microseconds pause) {
-  std::vector<clock_type::time_point> sent(static_cast<std::size_t>(batches));
+                        std::chrono::microseconds pause, int& time_ms) {
+  std::vector<std::atomic<clock_type::rep>> sent(static_cast<std::size_t>(batches));
   pen_run run;
+  std::atomic<int> expected{batches * per_batch};
   std::atomic<int> received{0};
   clock_type::time_point last_receipt;
   std::thread reader([&] {
     try {
-      while (received < batches * per_batch) {
-        const std::string event = cl.receive();
+      while (received < expected) {
+        const std::string event = cl.receive(std::chrono::seconds(5));
         if (event.find("TOKEN_CMD_SIGNATURE_POINT") == std::string::npos) continue;
         const int n = received++;
         last_receipt = clock_type::now();
-        run.latencies.push_back(
-            std::chrono::duration<double, std::milli>(last_receipt - sent[static_cast<std::size_t>(n / per_batch)]).count());
+        const clock_type::time_point handed_over{clock_type::duration{sent[static_cast<std::size_t>(n / per_batch)]}};
+        run.latencies.push_back(std::chrono::duration<double, std::milli>(last_receipt - handed_over).count());
       }
     } catch (const std::exception&) {
     }
   });
   const auto begin = clock_type::now();
-  int time_ms = 0;
+  int handed_over = 0;
   for (int b = 0; b < batches; ++b) {
     std::string line = R"({"cmd":"pen","points":[)";
     for (int i = 0; i < per_batch; ++i, ++time_ms) {
@@ -347,47 +414,54 @@ pen_run feed_pen_points(const server_process& server, client& cl, int batches, i
               std::to_string(time_ms) + "]";
     }
     line += "]}";
-    sent[static_cast<std::size_t>(b)] = clock_type::now();
+    const auto now = clock_type::now();
+    sent[static_cast<std::size_t>(b)] = now.time_since_epoch().count();
     const std::string answer = control(server.control_socket(), line);
     if (answer != R"({"ok":true})") {
-      std::printf("== pen events: the driver refused the points: %s\n", answer.c_str());
+      std::printf("   the driver refused the points: %s\n", answer.c_str());
       break;
     }
-    if (pause.count() > 0) std::this_thread::sleep_until(sent[static_cast<std::size_t>(b)] + pause);
+    handed_over += per_batch;
+    if (pause.count() > 0) std::this_thread::sleep_until(now + pause);
   }
-  // Waits a bounded time for the rest; a shortfall is reported, not waited for.
-  for (int i = 0; i < 200 && received < batches * per_batch; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (received < batches * per_batch) {
-    boost::system::error_code ignored;
-    cl.ws.next_layer().close(ignored);
-  }
+  expected = handed_over;
   reader.join();
   run.received = received;
   run.rate = received / std::max(std::chrono::duration<double>(last_receipt - begin).count(), 1e-9);
   return run;
 }
 
-void bench_pen_events(const server_process& server) {
+// A run that came up short ends the part.
+void require_every_event(const pen_run& run, int points) {
+  if (run.received < points)
+    throw std::runtime_error(std::to_string(run.received) + " of " + std::to_string(points) +
+                             " points arrived");
+}
+
+void bench_pen_events(const server_process& server, int flood_batches, int paced_points) {
   client cl(server.port());
   cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SEARCH_FOR_PADS"})");
   const std::string opened =
       cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_OPEN_PAD","TOKEN_PARAM_PAD_INDEX":"0"})");
   const std::string started = cl.ask(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SIGNATURE_START"})");
-  if (opened.find("\"TOKEN_PARAM_RETURN_CODE\": \"0\"") == std::string::npos) {
-    std::printf("== pen events: the pad does not open, skipped:\n%s\n", opened.c_str());
-    return;
-  }
+  if (opened.find("\"TOKEN_PARAM_RETURN_CODE\": \"0\"") == std::string::npos)
+    throw std::runtime_error("the pad does not open:\n" + opened);
   std::printf("== pen events to one client (signature start: %s)\n",
               started.find("\"TOKEN_PARAM_RETURN_CODE\": \"0\"") != std::string::npos ? "ok" : "refused");
+  int time_ms = 0;
   // Throughput: points handed over as fast as the control socket takes them.
-  const pen_run flood = feed_pen_points(server, cl, 400, 50, std::chrono::microseconds(0));
-  std::printf("throughput: %d of %d events, %.0f events/s (target >= 20000) %s\n", flood.received, 400 * 50,
-              flood.rate, flood.rate >= 20000 ? "met" : "MISSED");
+  constexpr int per_batch = 50;
+  const pen_run flood = feed_pen_points(server, cl, flood_batches, per_batch, std::chrono::microseconds(0), time_ms);
+  std::printf("throughput: %d of %d events, %.0f events/s (target >= 20000) %s\n", flood.received,
+              flood_batches * per_batch, flood.rate, flood.rate >= 20000 ? "met" : "MISSED");
+  require_every_event(flood, flood_batches * per_batch);
   // Latency at the pace of a fast pad (500 samples per second), where no queue builds up.
-  const pen_run paced = feed_pen_points(server, cl, 1000, 1, std::chrono::microseconds(2000));
+  const pen_run paced = feed_pen_points(server, cl, paced_points, 1, std::chrono::microseconds(2000), time_ms);
   const double p99 = percentile(paced.latencies, 0.99);
   std::printf("latency at 500 points/s: %d of %d events, p50 %.3f ms p99 %.3f ms (target < 2) %s\n", paced.received,
-              1000, percentile(paced.latencies, 0.5), p99, p99 < 2.0 ? "met" : "MISSED");
+              paced_points, percentile(paced.latencies, 0.5), p99,
+              p99 < 2.0 && paced.received == paced_points ? "met" : "MISSED");
+  require_every_event(paced, paced_points);
 }
 
 // A figure of /proc/PID/status in KiB: "VmRSS" now, "VmHWM" the peak so far.
@@ -408,12 +482,14 @@ class idle_connections {
     for (int i = 0; i < count; ++i) {
       auto ws = std::make_unique<websocket::stream<tcp::socket>>(io_);
       ws->next_layer().connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
-      ws->handshake("127.0.0.1", "/");
+      finish_within(io_, ws->next_layer(), patience, "handshake",
+                    [&ws](auto done) { ws->async_handshake("127.0.0.1", "/", std::move(done)); });
       if (i % 10 == 0) {  // some have answered a request, as pages do before they wait
         boost::beast::flat_buffer buffer;
         ws->text(true);
         ws->write(boost::asio::buffer(interface_version_request));
-        ws->read(buffer);
+        finish_within(io_, ws->next_layer(), patience, "read",
+                      [&ws, &buffer](auto done) { ws->async_read(buffer, std::move(done)); });
       }
       streams_.push_back(std::move(ws));
     }
@@ -431,7 +507,7 @@ class idle_connections {
   std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> streams_;
 };
 
-void bench_idle_memory(const server_process& server) {
+void bench_idle_memory(const server_process& server, int few, int many) {
   {
     // The figure to return to is that of a server that has served: the code that serving
     // needs is resident from then on.
@@ -441,20 +517,20 @@ void bench_idle_memory(const server_process& server) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long before = resident_kib(server.pid());
   idle_connections idle;
-  idle.open(server.port(), 100);
+  idle.open(server.port(), few);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long hundred = resident_kib(server.pid());
-  std::printf("== resident memory: %.1f MiB before, %.1f MiB with 100 idle connections (target < 64) %s\n",
-              before / 1024.0, hundred / 1024.0, hundred < 64 * 1024 ? "met" : "MISSED");
-  idle.open(server.port(), 900);
+  std::printf("== resident memory: %.1f MiB before, %.1f MiB with %d idle connections (target < 64) %s\n",
+              before / 1024.0, hundred / 1024.0, few, hundred < 64 * 1024 ? "met" : "MISSED");
+  idle.open(server.port(), many - few);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long thousand = resident_kib(server.pid());
   idle.close_all();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const long after = resident_kib(server.pid());
-  std::printf("   %.1f MiB with 1,000 idle connections (target < 100) %s, %.1f MiB after they closed "
+  std::printf("   %.1f MiB with %d idle connections (target < 100) %s, %.1f MiB after they closed "
               "(target within 10%% of before) %s\n",
-              thousand / 1024.0, thousand < 100 * 1024 ? "met" : "MISSED", after / 1024.0,
+              thousand / 1024.0, many, thousand < 100 * 1024 ? "met" : "MISSED", after / 1024.0,
               after <= before * 11 / 10 ? "met" : "MISSED");
 }
 
@@ -463,7 +539,7 @@ void bench_idle_memory(const server_process& server) {
 class pipelining_neighbour {
  public:
   explicit pipelining_neighbour(uint16_t port) : connection_(port) {
-    const int fd = connection_.ws.next_layer().native_handle();
+    const int fd = connection_.blocking_handle();
     // Masked with a key of zeros, which leaves the payload as it is.
     std::string one_frame = {static_cast<char>(0x81), static_cast<char>(0x80 | interface_version_request.size()),
                              0, 0, 0, 0};
@@ -536,9 +612,8 @@ void bench_neighbour_round_trip(const server_process& server, int requests) {
 
 // Connections that send most of a large message and then stop: what the server keeps of them
 // is bounded by its limit on incomplete messages of all connections together.
-void bench_stalled_messages(const server_process& server) {
-  constexpr int connections = 16;
-  constexpr std::size_t declared = 32u << 20, sent = 24u << 20;
+void bench_stalled_messages(const server_process& server, int connections, std::size_t declared) {
+  const std::size_t sent = declared / 4 * 3;
   {
     client first(server.port());
     first.ask(interface_version_request);
@@ -553,10 +628,14 @@ void bench_stalled_messages(const server_process& server) {
   int refused = 0;
   for (int i = 0; i < connections; ++i) {
     stalled.push_back(std::make_unique<client>(server.port()));
-    const int fd = stalled.back()->ws.next_layer().native_handle();
+    const int fd = stalled.back()->blocking_handle();
+    const timeval send_patience{patience.count(), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_patience, sizeof send_patience);
     const std::string wire = header + payload;
     for (std::size_t done = 0; done < wire.size();) {
       const ssize_t n = ::send(fd, wire.data() + done, wire.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        throw std::runtime_error("the server neither takes nor refuses one");
       if (n <= 0) {
         ++refused;
         break;
@@ -577,6 +656,84 @@ void bench_stalled_messages(const server_process& server) {
               "%d of them refused (target: growth < 160 MiB, the bound of 128 MiB and slack) %s\n",
               connections, sent >> 20, declared >> 20, with_stalled / 1024.0, before / 1024.0, grown, refused,
               grown < 160 ? "met" : "MISSED");
+}
+
+// The sockets that process `pid` holds open.
+int socket_count(pid_t pid) {
+  int count = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    count += std::filesystem::read_symlink(fd.path(), error).string().rfind("socket:", 0) == 0;
+  }
+  return count;
+}
+
+// A client with a receive buffer of 4 KiB that sends one request and takes none of its reply.
+class non_reader {
+ public:
+  non_reader(uint16_t port, const std::string& request) {
+    tcp::socket& socket = ws_.next_layer();
+    socket.open(tcp::v4());
+    socket.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    finish_within(io_, socket, patience, "handshake",
+                  [this](auto done) { ws_.async_handshake("127.0.0.1", "/", std::move(done)); });
+    ws_.text(true);
+    finish_within(io_, socket, patience, "write",
+                  [this, &request](auto done) { ws_.async_write(boost::asio::buffer(request), std::move(done)); });
+  }
+  // Once the reply has begun to arrive, the server has queued it whole.
+  bool reply_began(std::chrono::milliseconds limit) {
+    pollfd waiting{ws_.next_layer().native_handle(), POLLIN, 0};
+    return ::poll(&waiting, 1, static_cast<int>(limit.count())) == 1;
+  }
+
+ private:
+  boost::asio::io_context io_;
+  websocket::stream<tcp::socket> ws_{io_};
+};
+
+// Eight clients ask for replies of `reply_size` bytes on the wire and take none of them: each
+// reply goes to its socket whole. A page asks meanwhile.
+void bench_stuck_in_flight(const server_process& server, int requests, std::size_t reply_size) {
+  constexpr int holders = 8;
+  const auto request_for = [](const std::string& command) {
+    return R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")" + command + "\"}";
+  };
+  std::size_t around_a_letter = 0;  // the reply echoes the command
+  {
+    client probe(server.port());
+    around_a_letter = probe.ask(request_for("H")).size() - 1;
+  }
+  client page(server.port());
+  page_round_trips(page, 50);  // warm-up
+  const int sockets = socket_count(server.pid());
+  const std::string request = request_for(std::string(reply_size - 10 - around_a_letter, 'H'));
+  std::vector<std::unique_ptr<non_reader>> stuck;
+  for (int i = 0; i < holders; ++i) stuck.push_back(std::make_unique<non_reader>(server.port(), request));
+  for (const auto& each : stuck)
+    if (!each->reply_began(patience)) throw std::runtime_error("a reply never began");
+  const auto began = clock_type::now();
+  const long held = resident_kib(server.pid());
+  std::vector<double> latencies;
+  bool closed = false;
+  try {
+    latencies = page_round_trips(page, requests);
+  } catch (const std::exception&) {
+    closed = true;
+  }
+  while (socket_count(server.pid()) > sockets && clock_type::now() - began < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const double until_closed = std::chrono::duration<double>(clock_type::now() - began).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::printf("== a page's round trip while %d clients hold %.1f MiB in flight and take none of it: p50 %.3f ms "
+              "p99 %.3f ms, %zu of %d answered (target: all, never closed) %s\n"
+              "   those clients closed %.1f s after their replies began (limit: 10 s without progress); resident "
+              "%.1f MiB with them, %.1f MiB after\n",
+              holders, static_cast<double>(holders * reply_size) / (1 << 20), percentile(latencies, 0.5),
+              percentile(latencies, 0.99), latencies.size(), requests, closed ? "MISSED" : "met", until_closed,
+              held / 1024.0, resident_kib(server.pid()) / 1024.0);
+  if (closed) throw std::runtime_error("the page was closed");
 }
 
 // One message of 32 MiB of the given shape: the text before the filler, the filler's
@@ -639,11 +796,12 @@ std::vector<uint8_t> bmp_of(uint32_t side) {
   return bmp;
 }
 
-// A display image of 27.8 MiB in base64, the largest that the pad's decoder takes in BMP.
-std::string display_image_request() {
+// A display image in base64; one of 2,700 pixels a side is 27.8 MiB, the largest that the
+// pad's decoder takes in BMP.
+std::string display_image_request(uint32_t side) {
   return R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_API_DISPLAY_SET_IMAGE",)"
          R"("TOKEN_PARAM_X_POS":"0","TOKEN_PARAM_Y_POS":"0","TOKEN_PARAM_BITMAP":")" +
-         base64_of(bmp_of(2700)) + "\"}";
+         base64_of(bmp_of(side)) + "\"}";
 }
 
 // Reads until the reply to the interface-version request that follows every big message:
@@ -658,8 +816,7 @@ std::size_t read_through_version_reply(client& cl) {
   }
 }
 
-void bench_message_memory(const std::string& binary) {
-  constexpr std::size_t size = 32u << 20;
+void bench_message_memory(const std::string& binary, std::size_t size, uint32_t image_side) {
   const std::string request_head = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")";
   const message_shape shapes[] = {
       {"array of numbers", "[1", ",1", "]"},
@@ -672,9 +829,13 @@ void bench_message_memory(const std::string& binary) {
        "\"}"},
       {"text of escapes", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")", "\\u00e4", "\"}"},
       {"no JSON", "", "no json ", ""},
-      {"display image (API mode)", "", "", "", true, display_image_request()},
+      {"long member name", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION",")", "k", R"(":"v"})"},
+      {"long pad subset", request_head + R"(TOKEN_CMD_SEARCH_FOR_PADS","TOKEN_PARAM_PAD_SUBSET":")", "A", "\"}"},
+      {"long port list", request_head + R"(TOKEN_CMD_API_DEVICE_SET_COM_PORT","TOKEN_PARAM_PORT_LIST":")", "7", "\"}"},
+      {"display image (API mode)", "", "", "", true, display_image_request(image_side)},
   };
-  std::printf("== peak memory while one message of up to 32 MiB is handled (target: below 10 times its size)\n");
+  std::printf("== peak memory while one message of up to %zu MiB is handled (target: below 10 times its size)\n",
+              size >> 20);
   for (const message_shape& shape : shapes) {
     const server_process server(binary, free_port());
     client cl(server.port());
@@ -693,18 +854,30 @@ void bench_message_memory(const std::string& binary) {
     // round trip is how long it waited behind the message.
     std::atomic<bool> handled{false};
     double waited = 0;
+    std::exception_ptr failure, other_failure;
     std::thread asking([&] {
-      while (!handled) {
-        const auto asked = clock_type::now();
-        other.ask(interface_version_request);
-        waited = std::max(waited, std::chrono::duration<double, std::milli>(clock_type::now() - asked).count());
+      try {
+        while (!handled) {
+          const auto asked = clock_type::now();
+          other.ask(interface_version_request);
+          waited = std::max(waited, std::chrono::duration<double, std::milli>(clock_type::now() - asked).count());
+        }
+      } catch (const std::exception&) {
+        other_failure = std::current_exception();
       }
     });
-    cl.ws.write(boost::asio::buffer(message));
-    cl.ws.write(boost::asio::buffer(interface_version_request));
-    const std::size_t answer = read_through_version_reply(cl);
+    std::size_t answer = 0;
+    try {
+      cl.send(message);
+      cl.send(interface_version_request);
+      answer = read_through_version_reply(cl);
+    } catch (const std::exception&) {
+      failure = std::current_exception();
+    }
     handled = true;
     asking.join();
+    if (failure) std::rethrow_exception(failure);
+    if (other_failure) std::rethrow_exception(other_failure);
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     const long peak = status_kib(server.pid(), "VmHWM");
     const double mib = static_cast<double>(message.size()) / (1 << 20);
@@ -715,29 +888,66 @@ void bench_message_memory(const std::string& binary) {
   }
 }
 
+// What each part handles: the full sizes, or small ones for a short run.
+struct sizes {
+  int requests;
+  int idle_few, idle_many;
+  std::size_t message;
+  uint32_t image_side;
+  int flood_batches, paced_points;
+  int stalled;
+  std::size_t stalled_declared;
+  // Eight such replies fill the write budget to 104 bytes short of its 256 MiB. A short run's
+  // are still larger than what a socket's own buffer takes in.
+  std::size_t in_flight_reply;
+};
+constexpr sizes full_sizes{2000, 100, 1000, 32u << 20, 2700, 400, 1000, 16, 32u << 20, ((256u << 20) - 104) / 8};
+constexpr sizes short_sizes{100, 10, 100, 1u << 20, 300, 20, 50, 4, 4u << 20, 8u << 20};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure shows as it is measured
   std::string binary = VTPAD_SERVER_BINARY;
-  int requests = 2000;
+  bool short_run = false;
+  int requests = 0;
   std::string only;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--server") == 0) binary = argv[i + 1];
-    if (std::strcmp(argv[i], "--requests") == 0) requests = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--short")
+      short_run = true;
+    else if (argument == "--server" && i + 1 < argc)
+      binary = argv[++i];
+    else if (argument == "--requests" && i + 1 < argc)
+      requests = std::atoi(argv[++i]);
+    else if (argument == "--only" && i + 1 < argc)
+      only = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: bench_server [--short] [--server PATH] [--requests N] [--only PART]\n");
+      return 2;
+    }
   }
-  const auto wanted = [&only](const char* name) { return only.empty() || only == name; };
-  try {
-    // Each part gets a fresh server, so one does not disturb the next.
-    if (wanted("round-trip")) bench_round_trip(server_process(binary, free_port()), requests);
-    if (wanted("memory")) bench_idle_memory(server_process(binary, free_port()));
-    if (wanted("message")) bench_message_memory(binary);
-    if (wanted("pen")) bench_pen_events(server_process(binary, free_port()));
-    if (wanted("neighbour")) bench_neighbour_round_trip(server_process(binary, free_port()), requests);
-    if (wanted("stalled")) bench_stalled_messages(server_process(binary, free_port()));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_server: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  sizes size = short_run ? short_sizes : full_sizes;
+  if (requests > 0) size.requests = requests;
+  if (short_run) std::printf("short run: small sizes, the figures measure nothing\n");
+  int failed = 0;
+  // Each part gets a fresh server, so one does not disturb the next.
+  const auto part = [&](const char* name, const auto& run) {
+    if (!only.empty() && only != name) return;
+    try {
+      run();
+    } catch (const std::exception& e) {
+      std::printf("== %s: FAILED: %s\n", name, e.what());
+      ++failed;
+    }
+  };
+  part("round-trip", [&] { bench_round_trip(server_process(binary, free_port()), size.requests); });
+  part("memory", [&] { bench_idle_memory(server_process(binary, free_port()), size.idle_few, size.idle_many); });
+  part("message", [&] { bench_message_memory(binary, size.message, size.image_side); });
+  part("pen", [&] { bench_pen_events(server_process(binary, free_port()), size.flood_batches, size.paced_points); });
+  part("neighbour", [&] { bench_neighbour_round_trip(server_process(binary, free_port()), size.requests); });
+  part("stalled", [&] { bench_stalled_messages(server_process(binary, free_port()), size.stalled, size.stalled_declared); });
+  part("in-flight",
+       [&] { bench_stuck_in_flight(server_process(binary, free_port()), size.requests, size.in_flight_reply); });
+  return failed == 0 ? 0 : 1;
 }

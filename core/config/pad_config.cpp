@@ -87,8 +87,7 @@ tstring set_device_set_com_port_string_from_ini_values(const ini_tree& ini, cons
     boost::algorithm::trim_if(ports, boost::algorithm::is_any_of(L";"));
     return ports;
   } catch (const std::exception& e) {
-    utilities::trace(L"EXCEPTION: in session::set_device_set_com_port_string_from_ini_values(), what: " +
-                     utilities::from_utf8(e.what()));
+    utilities::trace(L"EXCEPTION: in session::set_device_set_com_port_string_from_ini_values(), what: ", e.what());
     return {};
   }
 }
@@ -98,7 +97,7 @@ pad_config_ports get_programdata_device_set_com_port_string(const tstring& path)
     const tstring computer = utilities::get_computer_name();
     const tstring user = utilities::get_user_name();
     if (computer.empty() || user.empty()) {
-      utilities::trace(L"WARNING: computer or user name unknown, PadConfig.ini not read: " + path);
+      utilities::trace(L"WARNING: computer or user name unknown, PadConfig.ini not read: ", path);
       return {};
     }
     const ini_tree ini = read_pad_config(path);
@@ -110,8 +109,7 @@ pad_config_ports get_programdata_device_set_com_port_string(const tstring& path)
     }
     return {};
   } catch (const std::exception& e) {
-    utilities::trace(L"EXCEPTION: in session::get_programdata_device_set_com_port_string(), what: " +
-                     utilities::from_utf8(e.what()));
+    utilities::trace(L"EXCEPTION: in session::get_programdata_device_set_com_port_string(), what: ", e.what());
     return {};
   }
 }
@@ -121,8 +119,7 @@ pad_config_ports get_appdata_device_set_com_port_string(const tstring& path) {
     const ini_tree ini = read_pad_config(path);
     return {L"CurrentUser", set_device_set_com_port_string_from_ini_values(ini, "CurrentUser")};
   } catch (const std::exception& e) {
-    utilities::trace(L"EXCEPTION: in session::get_appdata_device_set_com_port_string(), what: " +
-                     utilities::from_utf8(e.what()));
+    utilities::trace(L"EXCEPTION: in session::get_appdata_device_set_com_port_string(), what: ", e.what());
     return {};
   }
 }

@@ -39,6 +39,8 @@ int32_t device_get_count() {
     wacom->open(0);  // listed as the one pad and open from here on, whatever it says
     return 1;
   }
+  // A pulled tablet that a pad still holds stays with the support, which goes with that pad.
+  if (tablets < 0) return 0;
   release_wacom_support();
   return tablets;
 }

@@ -10,7 +10,8 @@
 namespace websocket::applications::vtpadserver {
 
 // Number of pads. When VTPadLib finds none (or fails), Wacom tablets are counted instead:
-// the first one is opened and listed as the one pad, and Wacom mode begins.
+// the first one is opened and listed as the one pad, and Wacom mode begins. A pulled tablet
+// that a pad still holds counts no tablet and leaves Wacom mode to that pad's removal.
 int32_t device_get_count();
 int32_t device_set_com_port(const tstring& ports);
 // `serial` holds 16 UTF-16 units.

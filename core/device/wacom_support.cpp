@@ -59,7 +59,7 @@ bool wacom_create() {
     utilities::set_wacom_support_exists(true);
     return true;
   } catch (const std::exception& e) {
-    utilities::trace(L"WARNING: the Wacom support could not be created: " + utilities::from_utf8(e.what()));
+    utilities::trace(L"WARNING: the Wacom support could not be created: ", e.what());
     return false;
   }
 }

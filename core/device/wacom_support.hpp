@@ -18,8 +18,22 @@ class wacom_support {
   // calling thread, the Wacom function table and the loaded library.
   virtual ~wacom_support() = default;
 
-  // Number of Wacom devices; 0 when the Wacom library is not loaded.
+  // Number of Wacom devices; 0 when the Wacom library is not loaded. A connected tablet that
+  // has been pulled is let go first, unless a pad still holds it: then nothing is listed and
+  // the answer is -1, and the tablet goes with its pad, which is told of the pull.
   virtual int32_t device_count() = 0;
+
+  // The pull of the connected tablet as a search or an open notices it. `gone` when it was
+  // pulled; then `callback` and `context` are the pad's, to be called on the caller's thread
+  // with a disconnection of `index`, unless nobody holds the tablet or the pad has been told
+  // already, in which case the call returns once that telling has returned.
+  struct pull {
+    bool gone = false;
+    VTEventCallback callback = nullptr;
+    void* context = nullptr;
+    int32_t index = 0;
+  };
+  virtual pull take_pull() = 0;
   // 0 on success, also when the device of that index is already connected; -4 for an index
   // that no listed device has (the connected one is the only one while it is connected);
   // another non-zero value otherwise.

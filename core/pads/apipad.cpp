@@ -115,8 +115,8 @@ void apipad::sensor_hot_spot_pressed(int32_t id) {
     hot_spot_pressed_event(id);
     return;
   }
-  utilities::trace(L"WARNING: sender - api pad, recipient - client, sensor_hot_spot_pressed(), the id of default pad:" +
-                   utilities::to_tstring(id) + L", forward to default pad!!!" + trace_label_);
+  utilities::trace(L"WARNING: sender - api pad, recipient - client, sensor_hot_spot_pressed(), the id of default pad:",
+                   id, L", forward to default pad!!!", trace_label_);
   defaultpad::sensor_hot_spot_pressed(id);
 }
 

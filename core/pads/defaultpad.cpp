@@ -50,20 +50,20 @@ defaultpad::defaultpad(session* owner, int32_t index, json_interface_versioning*
 
   char16_t serial[16] = {};
   if (device_get_info(serial, &pad_type_, index_) < 0)
-    utilities::trace(L"DeviceGetInfo() failed in defaultpad constructor" + trace_label_);
+    utilities::trace(L"DeviceGetInfo() failed in defaultpad constructor", trace_label_);
   if (device_get_version(firmware_version_.data(), index_) < 0)
-    utilities::trace(L"DeviceGetVersion() failed in defaultpad constructor" + trace_label_);
+    utilities::trace(L"DeviceGetVersion() failed in defaultpad constructor", trace_label_);
   firmware_version_.back() = u'\0';
 
   display_width_ = wacom ? wacom->display_width() : VTDisplayGetWidth();
   display_height_ = wacom ? wacom->display_height() : VTDisplayGetHeight();
-  if (display_width_ < 0) utilities::trace(L"DisplayGetWidth() failed in defaultpad constructor" + trace_label_);
-  if (display_height_ < 0) utilities::trace(L"DisplayGetHeight() failed in defaultpad constructor" + trace_label_);
+  if (display_width_ < 0) utilities::trace(L"DisplayGetWidth() failed in defaultpad constructor", trace_label_);
+  if (display_height_ < 0) utilities::trace(L"DisplayGetHeight() failed in defaultpad constructor", trace_label_);
 
   const char group = pad_group(pad_type_);
   dialog_width_ = display_width_;
   if (group == 0) {
-    utilities::trace(L"WARNING: pad type is UNKNOWN in defaultpad constructor" + trace_label_);
+    utilities::trace(L"WARNING: pad type is UNKNOWN in defaultpad constructor", trace_label_);
     dialog_height_ = display_height_;
   } else {
     dialog_height_ = display_height_ - title_bar_height();
@@ -71,10 +71,11 @@ defaultpad::defaultpad(session* owner, int32_t index, json_interface_versioning*
   selection_font_size_ = default_font_size(group);
 
   display_resolution_ = wacom ? 0.0 : VTDisplayGetResolution();
-  if (display_resolution_ < 0) utilities::trace(L"DisplayGetResolution() failed in defaultpad constructor" + trace_label_);
+  if (display_resolution_ < 0)
+    utilities::trace(L"DisplayGetResolution() failed in defaultpad constructor", trace_label_);
 
   const int32_t mode = wacom ? wacom->report_rate() : VTSensorGetSampleRateMode();
-  if (mode < 0) utilities::trace(L"SensorGetSampleRateMode() failed in defaultpad constructor" + trace_label_);
+  if (mode < 0) utilities::trace(L"SensorGetSampleRateMode() failed in defaultpad constructor", trace_label_);
   sampling_rate_ = sampling_rate_of_mode(mode);
 
   start_events();

@@ -29,7 +29,7 @@ void defaultpad::sensor_hot_spot_pressed(int32_t id) {
 
 void defaultpad::signing_button_pressed(const wchar_t* event_cmd) {
   if (versioning_->below(json_interface_versioning::entry::v1_0_0_0)) {
-    utilities::trace(L"WARNING: Event " + tstring(event_cmd) + L" is not supported" + trace_label_);
+    utilities::trace(L"WARNING: Event ", event_cmd, L" is not supported", trace_label_);
     return;
   }
   tptree message;

@@ -47,7 +47,7 @@ void defaultpad::load_pad_bitmaps() {
 
 void defaultpad::release_pad_bitmaps() {
   for (auto& slot : bitmaps_) slot.reset();
-  utilities::trace(L"pad bitmaps have been released" + trace_label_);
+  utilities::trace(L"pad bitmaps have been released", trace_label_);
 }
 
 const pad_bitmap* defaultpad::bitmap(int32_t id) const {
@@ -96,7 +96,7 @@ int32_t defaultpad::clear_sign_area() {
 }
 
 void defaultpad::get_image_hbitmap(std::span<const uint8_t> bytes, HBITMAP& bitmap) {
-  const auto fail = [](const wchar_t* cause) { utilities::trace(tstring(L"get_image_hbitmap: error_cause=") + cause); };
+  const auto fail = [](const wchar_t* cause) { utilities::trace(L"get_image_hbitmap: error_cause=", cause); };
   if (bytes.empty()) {
     fail(L"data is empty");
     return;

@@ -94,7 +94,7 @@ bool defaultpad::read_text_layout(const tptree& request, signature_start_params&
     const double percent = utilities::parse_double(utilities::get_t(element, TOKEN_PARAM_MAX_FONT_SIZE, L"100"),
                                                    std::numeric_limits<double>::quiet_NaN());
     if (!std::isfinite(percent)) {
-      utilities::trace(L"WARNING: TOKEN_PARAM_MAX_FONT_SIZE is no number" + trace_label_);
+      utilities::trace(L"WARNING: TOKEN_PARAM_MAX_FONT_SIZE is no number", trace_label_);
       respond(TOKEN_CMD_SIGNATURE_START, -3);
       return false;
     }

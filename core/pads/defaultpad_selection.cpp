@@ -28,7 +28,7 @@ void defaultpad::selection_dialog(const std::vector<selection_field>& fields) {
     return;
   }
   if (pad_group(pad_type_) == 0) {
-    utilities::trace(L"WARNING: pad type is UNKNOWN" + trace_label_);
+    utilities::trace(L"WARNING: pad type is UNKNOWN", trace_label_);
     respond(TOKEN_CMD_SELECTION_DIALOG, -25);
     return;
   }

@@ -73,11 +73,11 @@ void defaultpad::selection_confirm_pressed() {
 void defaultpad::selection_checkbox_pressed(selection_checkbox& box) {
   const int32_t image = pad_bitmap_id(box.checked != 0 ? bitmap_kind::empty_box : bitmap_kind::checked_box);
   if (image == 0 || bitmap(image) == nullptr) {
-    utilities::trace(L"ERROR: Could not load ressource for check box" + trace_label_);
+    utilities::trace(L"ERROR: Could not load ressource for check box", trace_label_);
     return;
   }
   if (draw_pad_bitmap(image, box.x, box.y) < 0) {
-    utilities::trace(L"ERROR: Could not set check box image" + trace_label_);
+    utilities::trace(L"ERROR: Could not set check box image", trace_label_);
     return;
   }
   box.checked = box.checked != 0 ? 0 : 1;
@@ -89,7 +89,7 @@ void defaultpad::selection_checkbox_pressed(selection_checkbox& box) {
 
 void defaultpad::send_selection_event(tptree& message) {
   if (versioning_->below(json_interface_versioning::entry::v1_4_0_0)) {
-    utilities::trace(L"WARNING: Event " + utilities::text_at(message, TOKEN_CMD) + L" is not supported" + trace_label_);
+    utilities::trace(L"WARNING: Event ", utilities::text_at(message, TOKEN_CMD), L" is not supported", trace_label_);
     return;
   }
   send_event(message);

@@ -22,7 +22,7 @@ bool is_true(const tstring& flag) { return utilities::iequals(flag, L"TRUE"); }
 
 int32_t defaultpad::show_selection_page(const std::vector<selection_field>& fields) {
   if (pad_group(pad_type_) == 0) {
-    utilities::trace(L"WARNING: pad type is UNKNOWN" + trace_label_);
+    utilities::trace(L"WARNING: pad type is UNKNOWN", trace_label_);
     return -25;
   }
   if (selection_font_size_ < smallest_font_size) return -3;

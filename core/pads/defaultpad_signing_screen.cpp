@@ -115,7 +115,7 @@ int32_t defaultpad::setup_signing_screen(signature_start_params params) {
     retry_hot_spot_ = 2;
     cancel_hot_spot_ = 3;
   } else {
-    utilities::trace(L"WARNING: pad type is UNKNOWN" + trace_label_);
+    utilities::trace(L"WARNING: pad type is UNKNOWN", trace_label_);
     return -25;
   }
 
@@ -165,7 +165,7 @@ int32_t defaultpad::fit_text_blocks(signature_start_params& params, int32_t bar_
     option = 0;
     if (group == 0) {
       if (is_wacom_type(pad_type_)) return 0;
-      utilities::trace(L"WARNING: pad type is UNKNOWN" + trace_label_);
+      utilities::trace(L"WARNING: pad type is UNKNOWN", trace_label_);
       return -25;
     }
     const default_layout layout = default_layout_of(group);
@@ -179,7 +179,7 @@ int32_t defaultpad::fit_text_blocks(signature_start_params& params, int32_t bar_
   option = 1;
   double area[4];
   if (!text_area(group, display_width_, display_height_, bar_height, area)) {
-    utilities::trace(L"WARNING: pad type is UNKNOWN" + trace_label_);
+    utilities::trace(L"WARNING: pad type is UNKNOWN", trace_label_);
     return -25;
   }
   const auto [left, top, right, bottom] = area;
@@ -283,6 +283,9 @@ int32_t defaultpad::draw_text_blocks(const signature_start_params& params, int32
   if (wacom) return code;
   for (const text_block& block : params.text_blocks) {
     if (block.text.empty() || int32_t{block.constant} != pass) continue;
+    // A block placed once the area was full, or whose width rounds to nothing, has no room; the
+    // pad would take its width or height of 0 as reaching to the display's edge.
+    if (block.pixel_width <= 0 || block.pixel_height <= 0) continue;
     if ((code = set_font(block)) < 0) return code;
     code = VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, block.pixel_height, alignment,
                                   utilities::to_utf16(block.text).c_str(), option);

@@ -54,7 +54,7 @@ void pad::detach_and_close(const wchar_t* failure_trace) {
   } else {
     result = VTDeviceClose(index_);
   }
-  if (result < 0) utilities::trace(failure_trace + trace_label_);
+  if (result < 0) utilities::trace(failure_trace, trace_label_);
 }
 
 void pad::start_events() { set_event_target(this); }
@@ -95,13 +95,13 @@ void pad::send_event_frame(const dataframe& frame) {
   if (writing_to_client_allowed) {
     session_->send_frame(frame);
   } else {
-    utilities::trace(L"WARNING: Writing to the client is not allowed" + trace_label_);
+    utilities::trace(L"WARNING: Writing to the client is not allowed", trace_label_);
   }
 }
 
 void pad::signature_point_event(int32_t x, int32_t y, int32_t pressure) {
   if (versioning_->below(entry::v1_0_0_0)) {
-    utilities::trace(L"WARNING: Event TOKEN_CMD_SIGNATURE_POINT is not supported" + trace_label_);
+    utilities::trace(L"WARNING: Event TOKEN_CMD_SIGNATURE_POINT is not supported", trace_label_);
     return;
   }
   if (!versioning_->below(entry::v1_0_2_4)) {
@@ -131,7 +131,7 @@ void pad::signature_point_event(int32_t x, int32_t y, int32_t pressure) {
 
 void pad::scroll_pos_changed_event(int32_t x, int32_t y) {
   if (versioning_->below(entry::v1_5_0_0)) {
-    utilities::trace(L"WARNING: Event TOKEN_CMD_API_DISPLAY_SCROLL_POS_CHANGED is not supported" + trace_label_);
+    utilities::trace(L"WARNING: Event TOKEN_CMD_API_DISPLAY_SCROLL_POS_CHANGED is not supported", trace_label_);
     return;
   }
   tptree message;
@@ -144,15 +144,14 @@ void pad::scroll_pos_changed_event(int32_t x, int32_t y) {
 
 void pad::disconnect_event(int32_t value) {
   if (versioning_->below(entry::v1_0_0_0)) {
-    utilities::trace(L"WARNING: Event TOKEN_CMD_DISCONNECT is not supported" + trace_label_);
+    utilities::trace(L"WARNING: Event TOKEN_CMD_DISCONNECT is not supported", trace_label_);
     return;
   }
   if (value != index_) {
-    utilities::trace(L"WARNING: pad disconnected event, index:" + utilities::to_tstring(value) + L" , pad::index_:" +
-                     utilities::to_tstring(index_));
+    utilities::trace(L"WARNING: pad disconnected event, index:", value, L" , pad::index_:", index_);
     return;
   }
-  utilities::trace(L"Pad has been disconnected, index: " + utilities::to_tstring(value));
+  utilities::trace(L"Pad has been disconnected, index: ", value);
   tptree message;
   utilities::put_text(message, TOKEN_TYPE, TOKEN_TYPE_SEND);
   utilities::put_text(message, TOKEN_CMD, TOKEN_CMD_DISCONNECT);
@@ -160,7 +159,7 @@ void pad::disconnect_event(int32_t value) {
   // A Wacom tablet lets events through only while it captures; its pull is reported to the
   // page that holds it whether or not a capture runs, or the pad would stay claimed though gone.
   if (!writing_to_client_allowed && !wacom_mode()) {
-    utilities::trace(L"WARNING: Writing to the client is not allowed" + trace_label_);
+    utilities::trace(L"WARNING: Writing to the client is not allowed", trace_label_);
     return;
   }
   dataframe frame;

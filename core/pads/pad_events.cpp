@@ -93,7 +93,7 @@ void pad_event_callback(uint32_t type, const void* data, int32_t size, void* con
     store(the_record, type, data, size, context);
     dispatch_pad_event(the_record);
   } catch (const std::exception& e) {
-    utilities::trace(L"EXCEPTION: in pad_event_callback(), what: " + utilities::from_utf8(e.what()));
+    utilities::trace(L"EXCEPTION: in pad_event_callback(), what: ", e.what());
   } catch (...) {
     utilities::trace(L"EXCEPTION: in pad_event_callback()");
   }

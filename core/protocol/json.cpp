@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS  // quiets a deprecation note inside the JSON reader
 #include <boost/property_tree/json_parser.hpp>
@@ -32,10 +34,26 @@ constexpr std::size_t traced_input = 4096;
 
 namespace reader = boost::property_tree::json_parser::detail;
 
-// The reader's own callbacks, except that a run of characters goes into its text in one
-// step: appending from an iterator that is no pointer would first copy the run whole.
-class tree_callbacks : public reader::standard_callbacks<tptree> {
+// The reader's callbacks, as the library's own (standard_callbacks) build the tree, with two
+// changes for long texts: a run of characters goes into its text in one step, where appending
+// from an iterator that is no pointer would first copy the run whole; and a member's name moves
+// into the tree, where the library's callbacks copy it twice. A name of millions of characters
+// then costs the tree's own copy and one for the moment of the insertion.
+class tree_callbacks {
  public:
+  using char_type = wchar_t;
+
+  void on_null() { new_value() = L"null"; }
+  void on_boolean(bool b) { new_value() = b ? L"true" : L"false"; }
+  template <typename Range>
+  void on_number(Range units) {
+    new_value();
+    on_code_units(units);
+  }
+  void on_begin_number() { new_value(); }
+  void on_digit(wchar_t digit) { current_value() += digit; }
+  void on_end_number() {}
+  void on_begin_string() { new_value(); }
   template <typename Range>
   void on_code_units(Range units) {
     tstring& value = current_value();
@@ -43,11 +61,83 @@ class tree_callbacks : public reader::standard_callbacks<tptree> {
     value.resize(start + static_cast<std::size_t>(std::distance(units.begin(), units.end())));
     std::copy(units.begin(), units.end(), value.begin() + static_cast<std::ptrdiff_t>(start));
   }
-  template <typename Range>
-  void on_number(Range units) {
-    on_begin_string();
-    on_code_units(units);
+  void on_code_unit(wchar_t unit) { current_value() += unit; }
+  void on_end_string() {}
+  void on_begin_array() {
+    new_tree();
+    stack_.back().kind = layer_kind::array;
   }
+  void on_end_array() { end_container(); }
+  void on_begin_object() {
+    new_tree();
+    stack_.back().kind = layer_kind::object;
+  }
+  void on_end_object() { end_container(); }
+
+  tptree& output() { return root_; }
+
+ private:
+  // A key is an object's member name being read; a leaf a value that is complete or being read.
+  enum class layer_kind { array, object, key, leaf };
+  struct layer {
+    layer_kind kind;
+    tptree* tree;
+  };
+
+  tstring& current_value() {
+    layer& top = stack_.back();
+    return top.kind == layer_kind::key ? key_ : top.tree->data();
+  }
+
+  void end_container() {
+    if (stack_.back().kind == layer_kind::leaf) stack_.pop_back();
+    stack_.pop_back();
+  }
+
+  tptree& new_tree() {
+    if (stack_.empty()) {
+      stack_.push_back({layer_kind::leaf, &root_});
+      return root_;
+    }
+    layer& top = stack_.back();
+    switch (top.kind) {
+      case layer_kind::array:
+        top.tree->push_back({tstring(), tptree()});
+        break;
+      case layer_kind::leaf:
+        stack_.pop_back();
+        return new_tree();
+      case layer_kind::object:  // the reader reads a name first; taken as an empty one
+      case layer_kind::key:
+        top.tree->push_back(std::pair<tstring, tptree>(std::move(key_), tptree()));
+        key_.clear();
+        top.kind = layer_kind::object;
+        break;
+    }
+    tptree* const added = &top.tree->back().second;
+    stack_.push_back({layer_kind::leaf, added});
+    return *added;
+  }
+
+  tstring& new_value() {
+    if (stack_.empty()) return new_tree().data();
+    layer& top = stack_.back();
+    switch (top.kind) {
+      case layer_kind::leaf:
+        stack_.pop_back();
+        return new_value();
+      case layer_kind::object:
+        top.kind = layer_kind::key;
+        key_.clear();
+        return key_;
+      default:
+        return new_tree().data();
+    }
+  }
+
+  tptree root_;
+  tstring key_;
+  std::vector<layer> stack_;
 };
 
 // Looks at the text the reader will see (invalid UTF-8 already dropped, so that no dropped

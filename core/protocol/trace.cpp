@@ -17,12 +17,17 @@ bool tracing() {
   return enabled;
 }
 
-void trace(const tstring& text) {
-  if (!tracing()) return;
+namespace trace_pieces {
+
+void append(tstring& text, std::string_view piece) { text += from_utf8(piece); }
+
+void write_line(const tstring& text) {
   static std::mutex output_mutex;
   const std::string line = to_utf8(text) + "\n";
   std::lock_guard lock(output_mutex);
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
+
+}  // namespace trace_pieces
 
 }  // namespace utilities

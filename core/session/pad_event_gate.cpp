@@ -67,6 +67,8 @@ void pad_event_gate::reopen(const void* removed) {
   {
     std::lock_guard lock(mutex_);
     removals_.erase(std::find(removals_.begin(), removals_.end(), removed));
+    // The gate is never destroyed: an open gate holds no memory that an unloaded library would leave behind.
+    if (removals_.empty()) std::vector<const void*>().swap(removals_);
   }
   changed_.notify_all();
 }

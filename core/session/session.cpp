@@ -23,16 +23,16 @@ session::session(server_interface* server_interface, HINSTANCE* module_handle_ho
       server_interface_(server_interface),
       module_handle_holder_(module_handle_holder),
       session_with_opened_device_(session_with_opened_device) {
-  utilities::trace(L"session created" + trace_label_);
+  utilities::trace(L"session created", trace_label_);
 }
 
 session::~session() {
   try {
     destroy_pads(-1);
   } catch (const std::exception& e) {
-    utilities::trace(L"EXCEPTION: in session::~session(), what: " + utilities::from_utf8(e.what()) + trace_label_);
+    utilities::trace(L"EXCEPTION: in session::~session(), what: ", e.what(), trace_label_);
   }
-  utilities::trace(L"session destroyed" + trace_label_);
+  utilities::trace(L"session destroyed", trace_label_);
 }
 
 // Marks the request as running on this thread for its whole length; a pad removal that a
@@ -44,19 +44,12 @@ class session::request_scope {
     owner_.request_thread_ = std::this_thread::get_id();
   }
   ~request_scope() {
-    int32_t index = 0;
-    {
-      std::lock_guard lock(owner_.request_state_mutex_);
-      owner_.request_thread_ = std::thread::id{};
-      if (!owner_.pad_removal_pending_) return;
-      owner_.pad_removal_pending_ = false;
-      index = owner_.pending_removal_index_;
-    }
+    const std::optional<int32_t> index = owner_.take_removal_left_to_request(true);
+    if (!index) return;
     try {
-      owner_.destroy_pads(index);
+      owner_.destroy_pads(*index);
     } catch (const std::exception& e) {
-      utilities::trace(L"EXCEPTION: in session::request_scope, what: " + utilities::from_utf8(e.what()) +
-                       owner_.trace_label_);
+      utilities::trace(L"EXCEPTION: in session::request_scope, what: ", e.what(), owner_.trace_label_);
     }
   }
   request_scope(const request_scope&) = delete;
@@ -66,6 +59,14 @@ class session::request_scope {
   session& owner_;
 };
 
+std::optional<int32_t> session::take_removal_left_to_request(bool request_ends) {
+  std::lock_guard lock(request_state_mutex_);
+  if (request_ends) request_thread_ = std::thread::id{};
+  if (!pad_removal_pending_) return std::nullopt;
+  pad_removal_pending_ = false;
+  return pending_removal_index_;
+}
+
 void session::from_client(const dataframe& frame) {
   request_scope running(*this);
   try {
@@ -73,7 +74,7 @@ void session::from_client(const dataframe& frame) {
   } catch (const std::exception& e) {
     const std::string what = e.what();
     const tstring wide_what = utilities::from_utf8(what);
-    utilities::trace(L"EXCEPTION: in session::from_client(), what: " + wide_what + trace_label_);
+    utilities::trace(L"EXCEPTION: in session::from_client(), what: ", wide_what, trace_label_);
     incorrect_command_event(frame, wide_what);
     throw std::runtime_error(what);
   }
@@ -130,7 +131,9 @@ void session::dispatch_request(const tstring& cmd, const tptree& request) {
     static const tstring no_version;
     set_interface_version(utilities::get_t_in_place(request, TOKEN_PARAM_VERSION, no_version));
   } else if (cmd == TOKEN_CMD_SEARCH_FOR_PADS) {
-    if (!gated(entry::v1_0_0_0)) search_for_pads(utilities::get_t(request, TOKEN_PARAM_PAD_SUBSET, tstring()));
+    static const tstring no_subset;
+    if (!gated(entry::v1_0_0_0))
+      search_for_pads(utilities::get_t_in_place(request, TOKEN_PARAM_PAD_SUBSET, no_subset));
   } else if (cmd == TOKEN_CMD_OPEN_PAD) {
     if (!gated(entry::v1_0_0_0)) open_pad(utilities::get_t(request, TOKEN_PARAM_PAD_INDEX, tstring(L"-1")));
   } else if (cmd == TOKEN_CMD_CLOSE_PAD) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -115,6 +116,15 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
 
   void dispatch(const dataframe& frame);
   void dispatch_request(const tstring& cmd, const tptree& request);
+  // Takes the index of a pad removal that a pad event left to the running request, if there is
+  // one; `request_ends` also marks the request as ended, in the same step.
+  std::optional<int32_t> take_removal_left_to_request(bool request_ends);
+  // A Wacom tablet pulled while this session's pad holds it goes as any disconnection does
+  // before a search or an open looks at the tablets again: the pad is told on this thread (the
+  // page hears of it and the pad goes, taking Wacom mode with it), or, when the reader or the
+  // watch told it first, that telling ends and the removal it left to this request is done now.
+  // True when the connected tablet is gone.
+  bool settle_pulled_tablet();
 
   // Which thread runs a request of this session, and a pad removal left for its end.
   std::mutex request_state_mutex_;

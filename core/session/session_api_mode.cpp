@@ -55,11 +55,12 @@ class session::api_mode_requests {
     // A port selection fixed in PadConfig.ini wins over the page's.
     const device_set_com_port_selection configured = get_device_set_com_port_string();
     if (!configured.com_ports.empty()) {
-      utilities::trace(L"PadConfig.ini: " + configured.file + L", section: " + configured.section + L", ports: " +
-                       configured.com_ports + owner.trace_label_);
+      utilities::trace(L"PadConfig.ini: ", configured.file, L", section: ", configured.section, L", ports: ",
+                       configured.com_ports, owner.trace_label_);
       return VTDeviceSetComPort(utilities::to_utf16(configured.com_ports).c_str());
     }
-    const tstring ports = utilities::get_t(request, TOKEN_PARAM_PORT_LIST, L"-1");
+    static const tstring no_ports = L"-1";
+    const tstring& ports = utilities::get_t_in_place(request, TOKEN_PARAM_PORT_LIST, no_ports);
     return VTDeviceSetComPort(utilities::to_utf16(ports).c_str());
   }
 
@@ -102,8 +103,8 @@ class session::api_mode_requests {
     if (owner.versioning_.below(entry::v1_6_0_0)) {
       utilities::trace(
           L"WARNING: sender - client, recipient - session, cmd type is not supported by current interface version, "
-          L"cmd: " +
-          tstring(TOKEN_CMD_API_DEVICE_GET_CAPABILITIES) + owner.trace_label_);
+          L"cmd: ",
+          TOKEN_CMD_API_DEVICE_GET_CAPABILITIES, owner.trace_label_);
       return -25;
     }
     return device_get_capabilities(index_of(request));
@@ -121,10 +122,10 @@ class session::api_mode_requests {
     try {
       opened = new apipad(&owner, index, &owner.versioning_);
     } catch (const std::exception& e) {
-      utilities::trace(L"pads could not be created: " + utilities::from_utf8(e.what()) + owner.trace_label_);
+      utilities::trace(L"pads could not be created: ", e.what(), owner.trace_label_);
       return -19;
     }
-    utilities::trace(L"apipad created, index: " + utilities::to_tstring(index) + owner.trace_label_);
+    utilities::trace(L"apipad created, index: ", index, owner.trace_label_);
     owner.pad_ = opened;
     if (owner.session_with_opened_device_ != nullptr) *owner.session_with_opened_device_ = &owner;
     return 0;

@@ -15,7 +15,7 @@ void session::destroy_pads(int32_t index) {
     if (request_thread_ == std::thread::id{} || request_thread_ == std::this_thread::get_id()) return false;
     pad_removal_pending_ = true;
     pending_removal_index_ = index;
-    utilities::trace(L"pad removal left to the running request, index: " + utilities::to_tstring(index) + trace_label_);
+    utilities::trace(L"pad removal left to the running request, index: ", index, trace_label_);
     return true;
   };
   pad* held = nullptr;
@@ -30,7 +30,7 @@ void session::destroy_pads(int32_t index) {
   // it; nothing else is held up.
   if (held == nullptr) {
     pad_event_gate::process().wait_for_events_of(this);
-    utilities::trace(L"WARNING: The pads could not be destroyed, no pads are there." + trace_label_);
+    utilities::trace(L"WARNING: The pads could not be destroyed, no pads are there.", trace_label_);
     return;
   }
   // A pad event running on another thread may still use the pad: turn new events for it away
@@ -40,10 +40,10 @@ void session::destroy_pads(int32_t index) {
   if (left_to_running_request()) return;
   boost::lock_guard<boost::mutex> lock(mutex_);
   if (pad_ == nullptr) {
-    utilities::trace(L"WARNING: The pads could not be destroyed, no pads are there." + trace_label_);
+    utilities::trace(L"WARNING: The pads could not be destroyed, no pads are there.", trace_label_);
     return;
   }
-  utilities::trace(L"destroying pad, index: " + utilities::to_tstring(index) + trace_label_);
+  utilities::trace(L"destroying pad, index: ", index, trace_label_);
   reset_pad_event_data();
   delete pad_;
   pad_ = nullptr;

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <sstream>
 
-#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/thread/lock_guard.hpp>
 
 #include "VTPadLib.h"
 #include "config/pad_config.hpp"
@@ -17,6 +18,7 @@
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
 #include "protocol/tree_text.hpp"
+#include "session/pad_event_gate.hpp"
 #include "session/session.hpp"
 #include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
@@ -49,7 +51,8 @@ tstring text_of(const char16_t* units) { return utilities::from_utf16(std::u16st
 }  // namespace
 
 void session::search_for_pads(const tstring& pad_subset) {
-  utilities::trace(L"search for pads, subset: " + pad_subset + trace_label_);
+  utilities::trace(L"search for pads, subset: ", pad_subset, trace_label_);
+  settle_pulled_tablet();
   tptree response = response_for(TOKEN_CMD_SEARCH_FOR_PADS);
   const auto finish = [&](int32_t code) {
     utilities::put_return_code(response, code);
@@ -60,10 +63,11 @@ void session::search_for_pads(const tstring& pad_subset) {
   int32_t code = 0;
   int32_t n = 0;
   const device_set_com_port_selection configured = get_device_set_com_port_string();
-  const bool all = boost::algorithm::to_upper_copy(pad_subset, std::locale()) == L"ALL";
+  // Compared in place: the subset is the page's text, which may run to megabytes.
+  const bool all = boost::algorithm::iequals(pad_subset, L"ALL", std::locale());
   if (!configured.com_ports.empty()) {
-    utilities::trace(L"PadConfig.ini: " + configured.file + L", section: " + configured.section + L", ports: " +
-                     configured.com_ports + trace_label_);
+    utilities::trace(L"PadConfig.ini: ", configured.file, L", section: ", configured.section, L", ports: ",
+                     configured.com_ports, trace_label_);
     if ((code = set_ports(configured.com_ports)) < 0) return finish(code);
     n = device_get_count();
   } else if (!com_port_.empty() && all && utilities::parse_long(com_port_) > 0) {
@@ -79,7 +83,7 @@ void session::search_for_pads(const tstring& pad_subset) {
     n = device_get_count();
   }
   if (n < 0) return finish(n);
-  utilities::trace(L"pads found: " + utilities::to_tstring(n) + trace_label_);
+  utilities::trace(L"pads found: ", n, trace_label_);
   code = list_connected_pads(n, response);
   finish(std::min(code, 0));
 }
@@ -138,14 +142,16 @@ int32_t session::list_connected_pads(int32_t n, tptree& response) {
 
 void session::open_pad(const tstring& pad_index) {
   const LONG index = utilities::parse_long(pad_index);
-  utilities::trace(L"open pad, index: " + utilities::to_tstring(index) + trace_label_);
+  utilities::trace(L"open pad, index: ", index, trace_label_);
   tptree response = response_for(TOKEN_CMD_OPEN_PAD);
   const auto finish = [&](int32_t code) {
     utilities::put_return_code(response, code);
     send_tree(response);
   };
   int32_t code = 0;
-  if (wacom_support* wacom = wacom_bridge_instance()) {
+  if (settle_pulled_tablet()) {
+    code = -25;  // the tablet is gone: nothing to open
+  } else if (wacom_support* wacom = wacom_bridge_instance()) {
     code = wacom->open(index);
     if (code > 0) code = -25;
   } else {
@@ -158,7 +164,7 @@ void session::open_pad(const tstring& pad_index) {
     try {
       pad_ = new defaultpad(this, index, &versioning_);
     } catch (const std::exception& e) {
-      utilities::trace(L"pads could not be created: " + utilities::from_utf8(e.what()) + trace_label_);
+      utilities::trace(L"pads could not be created: ", e.what(), trace_label_);
       return finish(-19);
     }
     if (session_with_opened_device_ != nullptr) *session_with_opened_device_ = this;
@@ -193,7 +199,7 @@ void session::open_pad(const tstring& pad_index) {
 
 void session::close_pad(const tstring& pad_index) {
   const LONG index = utilities::parse_long(pad_index);
-  utilities::trace(L"close pad, index: " + utilities::to_tstring(index) + trace_label_);
+  utilities::trace(L"close pad, index: ", index, trace_label_);
   writing_to_client_allowed = false;
   int32_t code = 0;
   if (wacom_support* wacom = wacom_bridge_instance()) {
@@ -234,5 +240,25 @@ void session::pad_request(const tstring& cmd, const tptree& request) {
 }
 
 void session::reset_pad_event_data() { last_pad_event().reset(); }
+
+bool session::settle_pulled_tablet() {
+  // A pull that the reader or the watch handed over while no request ran removes the pad before
+  // the page hears of it: the page hears of it before this request's answer.
+  bool pad_held = false;
+  {
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    pad_held = pad_ != nullptr;
+  }
+  if (!pad_held) pad_event_gate::process().wait_for_events_of(this);
+  wacom_support* wacom = wacom_bridge_instance();
+  if (wacom == nullptr) return false;
+  const wacom_support::pull pull = wacom->take_pull();
+  if (!pull.gone) return false;
+  utilities::trace(L"the Wacom tablet has been pulled", trace_label_);
+  // The pad goes as for any disconnection, which ends Wacom mode: `wacom` is not used again.
+  if (pull.callback != nullptr) pull.callback(0, &pull.index, sizeof pull.index, pull.context);
+  if (const std::optional<int32_t> index = take_removal_left_to_request(false)) destroy_pads(*index);
+  return true;
+}
 
 }  // namespace websocket::applications::vtpadserver

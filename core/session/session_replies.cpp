@@ -51,7 +51,7 @@ void session::device_in_use_response(const tstring& cmd) {
 
 void session::incorrect_command_event(const dataframe& /*frame*/, const tstring& what) {
   if (versioning_.below(json_interface_versioning::v3_1_0_0)) {
-    utilities::trace(L"WARNING: Event TOKEN_CMD_INCORRECT_COMMAND is not supported" + trace_label_);
+    utilities::trace(L"WARNING: Event TOKEN_CMD_INCORRECT_COMMAND is not supported", trace_label_);
     return;
   }
   tptree event;

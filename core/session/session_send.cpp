@@ -9,16 +9,16 @@ namespace websocket::applications::vtpadserver {
 
 void session::send_frame(const dataframe& frame) {
   if (server_interface_ == nullptr) {
-    utilities::trace(L"WARNING: no server_interface_!" + trace_label_);
+    utilities::trace(L"WARNING: no server_interface_!", trace_label_);
     return;
   }
   boost::system::error_code error;
   server_interface_->to_client(frame, error);
   // End of file only says that the client has gone.
   if (!error || error == boost::asio::error::eof) return;
-  utilities::trace(L"WARNING: Synchron writing error, error message: " + utilities::from_utf8(error.message()) +
-                   L", error value: " + utilities::to_tstring(error.value()) + L", error category name: " +
-                   utilities::from_utf8(error.category().name()) + trace_label_);
+  if (!utilities::tracing()) return;
+  utilities::trace(L"WARNING: Synchron writing error, error message: ", error.message(), L", error value: ",
+                   error.value(), L", error category name: ", error.category().name(), trace_label_);
 }
 
 }  // namespace websocket::applications::vtpadserver

@@ -23,8 +23,6 @@ struct own_description {
 // Row k holds the code -400 - k.
 constexpr own_description own_descriptions[] = {
     {L"Not all mandatory fields were selected.", L"Es wurden nicht alle Pflichtfelder ausgew\u00e4hlt."},
-    {L"The signature holds more points than its signature data can carry.",
-     L"Die Unterschrift hat mehr Punkte, als ihre Signaturdaten fassen k\u00f6nnen."},
 };
 
 std::atomic<bool> wacom_exists{false};

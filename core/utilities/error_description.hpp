@@ -8,9 +8,6 @@
 
 namespace utilities {
 
-// The system's own codes, from -400 down.
-constexpr int32_t too_many_signature_points = -401;
-
 // Sets `text` to the description of `code`; leaves it unchanged when there is none.
 void get_error_description(int32_t code, tstring& text);
 

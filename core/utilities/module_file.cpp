@@ -69,6 +69,7 @@ file_version_info get_file_version(const tstring& file_name) {
 }
 
 void trace_last_error(const tstring& name) {
+  if (!tracing()) return;
   const DWORD code = GetLastError();
   wchar_t buffer[256] = {};
   FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer, 256, nullptr);
@@ -77,7 +78,7 @@ void trace_last_error(const tstring& name) {
                                     [](wchar_t c) { return c != L'\t' && std::iswcntrl(static_cast<wint_t>(c)); });
   message.erase(control, message.end());
   while (!message.empty() && (message.back() == L'.' || message.back() == L' ')) message.pop_back();
-  trace(L"WARNING: " + name + L" failed with error " + std::to_wstring(code) + L" (" + message + L")");
+  trace(L"WARNING: ", name, L" failed with error ", code, L" (", message, L")");
 }
 
 }  // namespace utilities

@@ -112,7 +112,7 @@ tstring parse_number(natural_number number, const tstring& default_value) {
   try {
     return std::to_wstring(number);
   } catch (const std::exception& e) {
-    trace(L"EXCEPTION: in utilities::parse_number() what: " + from_utf8(e.what()));
+    trace(L"EXCEPTION: in utilities::parse_number() what: ", e.what());
     return default_value;
   }
 }

@@ -2,9 +2,13 @@
 // support object. A close that waited long enough for such a thread lets it go, and the
 // support may then be deleted while that thread is still inside the library; the thread owns
 // a share of this object, so it can always ask whether it may still touch the support.
+//
+// It also counts the pulls being handed to a pad. Such a hand-over may delete the support (the
+// pad goes, and the support with it), so the thread that makes it tells its end here.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -37,6 +41,22 @@ class wacom_access {
     idle_.wait(lock, [this] { return users_ == 0; });
   }
 
+  // A pull is being handed to its pad; begun under the support's lock, with the pull marked as
+  // reported, so that whoever finds it reported can wait for the hand-over to end.
+  void hand_over_begins() {
+    std::lock_guard lock(mutex_);
+    ++hand_overs_;
+  }
+  void hand_over_ends() {
+    std::lock_guard lock(mutex_);
+    if (--hand_overs_ == 0) idle_.notify_all();
+  }
+  // False when a hand-over is still running after `limit`.
+  bool wait_for_hand_overs(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, limit, [this] { return hand_overs_ == 0; });
+  }
+
  private:
   bool enter(const std::atomic<bool>& stop) {
     std::lock_guard lock(mutex_);
@@ -52,6 +72,7 @@ class wacom_access {
   std::mutex mutex_;
   std::condition_variable idle_;
   int users_ = 0;
+  int hand_overs_ = 0;
   bool withdrawn_ = false;
 };
 

@@ -1,9 +1,11 @@
 // The tablet side of the Wacom support: creation, listing, opening, the capability read and
 // closing.
 #include "wacom/wacom_bridge.hpp"
+#include "wacom/wacom_reader.hpp"
 #include "wacom/wacom_records.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "protocol/trace.hpp"
@@ -74,8 +76,11 @@ void wacom_bridge::reset() {
 int32_t wacom_bridge::device_count() {
   lock_type lock(mutex_);
   if (library_ == nullptr) return 0;
-  // A pulled tablet is let go, so that the search neither lists nor opens it.
   if (tablet_gone()) {
+    // Its pad goes first, and takes the support with it; letting the tablet go now would let
+    // the pad's removal close the tablet listed in its place.
+    if (event_callback_ != nullptr) return -1;
+    // A pulled tablet is let go, so that the search neither lists nor opens it.
     lock.unlock();
     close();
     lock.lock();
@@ -88,6 +93,22 @@ int32_t wacom_bridge::device_count() {
   if (device_list_ == nullptr) count = 0;
   listed_devices_ = count;
   return static_cast<int32_t>(std::min<uint32_t>(count, std::numeric_limits<int32_t>::max()));
+}
+
+wacom_support::pull wacom_bridge::take_pull() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!tablet_gone()) return {};
+    if (!disconnect_reported_ && event_callback_ != nullptr) {
+      disconnect_reported_ = true;
+      return {true, event_callback_, event_context_, opened_index_};
+    }
+  }
+  // The reader or the watch may be telling the pad right now; the caller goes on once it has.
+  // That telling never waits for the caller's request, so the bound is only a safety net.
+  if (!access_->wait_for_hand_overs(std::chrono::seconds(10)))
+    utilities::trace(L"WARNING: the pull of the Wacom tablet is still being handed to its pad");
+  return {true};
 }
 
 int32_t wacom_bridge::open(int32_t index) {
@@ -239,6 +260,8 @@ void wacom_bridge::set_event_callback(VTEventCallback callback, void* context) {
   std::lock_guard lock(mutex_);
   event_callback_ = callback;
   event_context_ = context;
+  // A pull the watch noticed before any pad held the tablet is told to this one.
+  if (callback != nullptr && presence_ != nullptr) presence_->nudge();
 }
 
 std::array<wacom_bridge::rectangle, 3> wacom_bridge::button_areas() const {

@@ -7,7 +7,13 @@
 // library and the support's state are used under one mutex, which is never held while a
 // read waits, while an event is delivered or while a reader is awaited. A pad event may close
 // the support on the reader's own thread (a pulled tablet removes its pad): nothing then waits
-// for that reader, which ends by itself once the event returns.
+// for that reader, which ends by itself once the event returns. Every thread the support starts
+// is joined by the support, or, when the support cannot wait for it, by the keeper of
+// wacom_threads.hpp.
+//
+// A pull of the connected tablet reaches the pad that holds it once, from whoever notices it
+// first: the capture's reader, the presence watch, or a search or open (take_pull). A pull that
+// comes before any pad holds the tablet waits, in the watch, for one to do so.
 #pragma once
 
 #include <array>
@@ -34,6 +40,7 @@ class wacom_bridge final : public wacom_support {
   wacom_bridge& operator=(const wacom_bridge&) = delete;
 
   int32_t device_count() override;
+  pull take_pull() override;
   int32_t open(int32_t index) override;
   int32_t close() override;
   bool device_connected() const override;
@@ -105,7 +112,8 @@ class wacom_bridge final : public wacom_support {
   // Whether the tablet is still there (wacom_presence.cpp).
   struct presence_watch;
   bool tablet_gone() const;
-  static void deliver_disconnect(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
+  // Hands the pull to the pad once; false while no pad holds the tablet to hear of it.
+  static bool deliver_disconnect(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
                                  int32_t pad_index);
   void start_presence_watch();
   void stop_presence_watch(lock_type& lock);
@@ -164,7 +172,7 @@ class wacom_bridge final : public wacom_support {
   // Shared with the support's threads, which may outlive it.
   std::shared_ptr<wacom_access> access_ = std::make_shared<wacom_access>();
   std::shared_ptr<presence_watch> presence_;
-  // The pull of the connected tablet has been handed to the pad.
+  // The pull of the connected tablet has been handed to its pad, or is being handed.
   bool disconnect_reported_ = false;
   VTEventCallback event_callback_ = nullptr;
   void* event_context_ = nullptr;

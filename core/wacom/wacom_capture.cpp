@@ -7,7 +7,8 @@
 // the capture can hold); it is then left to end on its own and joined, with its queue
 // released, at the next start, stop or close. A stop on the reader's own thread (its event
 // removed the pad) only tells it to stop: it ends as soon as the event returns. Every wait
-// for a reader is bounded; one that never ends is let go, and keeps the library loaded until it ends.
+// for a reader is bounded; one that never ends is let go, and keeps the library loaded until it
+// ends. A reader the support does not join is joined by the keeper of wacom_threads.hpp.
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "utilities/utf.hpp"
 #include "wacom/wacom_bridge.hpp"
 #include "wacom/wacom_reader.hpp"
+#include "wacom/wacom_threads.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -115,7 +117,7 @@ bool wacom_bridge::stop_reader(lock_type& lock) {
   if (reader_run::current == run.get()) {
     // Called from the reader's own event: waiting would wait for ourselves. The reader reads
     // no more; its queue goes back with the tablet.
-    run->thread.detach();
+    wacom_threads::keep(std::move(run->thread), run);
     return true;
   }
   lock.unlock();
@@ -139,7 +141,7 @@ void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
   std::vector<std::shared_ptr<reader_run>> joined;
   for (auto& run : runs) {
     if (run.get() == reader_run::current) {  // never wait for ourselves: we end on our own
-      run->thread.detach();
+      wacom_threads::keep(std::move(run->thread), run);
       run = nullptr;
       continue;
     }
@@ -148,7 +150,7 @@ void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
     if (wait_for_all && run->let_go_unless_ended()) {
       // It touches nothing of the support from now on and gives its queue back when it ends.
       utilities::trace(L"WARNING: a Wacom reader did not end; it is let go");
-      run->thread.detach();
+      wacom_threads::keep(std::move(run->thread), run);
       run = nullptr;
     } else if (run->has_ended()) {
       run->thread.join();
@@ -193,7 +195,8 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
       if (read == WGSS_DEVICE_GONE) {
         // Carries the index the pad is listed under, so that the pad reports it to the page
         // and is removed. That may close the support on this thread: nothing of it is used
-        // from here on. A reader stopped meanwhile leaves the report to the presence watch.
+        // from here on. A reader stopped meanwhile, or one whose tablet no pad holds yet,
+        // leaves the report to the presence watch.
         deliver_disconnect(bridge, *run->access, run->stop, run->pad_index);
         result = read;
         break;
@@ -222,7 +225,7 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
       std::this_thread::yield();
     }
   } catch (const std::exception& e) {
-    utilities::trace(L"EXCEPTION: in the Wacom reader, what: " + utilities::from_utf8(e.what()));
+    utilities::trace(L"EXCEPTION: in the Wacom reader, what: ", e.what());
   } catch (...) {
     utilities::trace(L"EXCEPTION: in the Wacom reader");
   }
@@ -231,6 +234,7 @@ void wacom_bridge::read_loop(const std::shared_ptr<reader_run>& run) {
   // A reader that was let go owns its queue alone; the library stays loaded for it.
   if (run->finish() && run->owns_queue && run->queue != 0 && run->release_queue != nullptr)
     run->release_queue(run->queue);
+  run->library.reset();
 }
 
 // Events are handed to the pad outside the support's lock, one at a time, until the capture

@@ -1,7 +1,8 @@
 // Whether the connected tablet is still there. A capture's reader sees a pulled tablet in its
 // reads; while none runs, the presence watch asks the tablet every little while. Either hands
 // the pull to the pad once, with the index the tablet was opened under, so that the page hears
-// of it whatever the capture does.
+// of it whatever the capture does. A pull that no pad can hear of yet (the pad is still being
+// built) keeps the watch waiting until one holds the tablet.
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "protocol/trace.hpp"
 #include "wacom/wacom_bridge.hpp"
 #include "wacom/wacom_reader.hpp"
+#include "wacom/wacom_threads.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -26,21 +28,26 @@ bool wacom_bridge::tablet_gone() const {
   return call<wgss_tablet_product_id_fn>(WGSS_TABLET_PRODUCT_ID, tablet_, &product_id) == WGSS_DEVICE_GONE;
 }
 
-void wacom_bridge::deliver_disconnect(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
+bool wacom_bridge::deliver_disconnect(wacom_bridge* bridge, wacom_access& access, const std::atomic<bool>& stop,
                                       int32_t pad_index) {
   VTEventCallback callback = nullptr;
   void* context = nullptr;
   {
     wacom_access::use support(access, stop);
-    if (!support) return;
+    if (!support) return true;  // told to stop: whoever stopped it has the tablet now
     std::lock_guard lock(bridge->mutex_);
-    if (bridge->disconnect_reported_) return;
+    if (bridge->disconnect_reported_) return true;
+    if (bridge->event_callback_ == nullptr) return false;
     bridge->disconnect_reported_ = true;
     callback = bridge->event_callback_;
     context = bridge->event_context_;
+    access.hand_over_begins();
   }
-  // The pad removes itself, which may close the support on this thread.
-  if (callback != nullptr) callback(0, &pad_index, sizeof pad_index, context);
+  // The pad removes itself, which may close the support on this thread: nothing of it is used
+  // from here on.
+  callback(0, &pad_index, sizeof pad_index, context);
+  access.hand_over_ends();
+  return true;
 }
 
 void wacom_bridge::start_presence_watch() {
@@ -60,7 +67,8 @@ void wacom_bridge::stop_presence_watch(lock_type& lock) {
   presence_ = nullptr;
   watch->tell_to_stop();
   if (watch->thread.get_id() == std::this_thread::get_id()) {
-    watch->thread.detach();  // its own report closes the support: it ends once that returns
+    // Its own report closes the support: it ends once that returns.
+    wacom_threads::keep(std::move(watch->thread), watch);
     return;
   }
   lock.unlock();
@@ -68,7 +76,8 @@ void wacom_bridge::stop_presence_watch(lock_type& lock) {
   lock.lock();
   if (let_go) {
     utilities::trace(L"WARNING: the Wacom presence watch did not end in time; it is let go");
-    watch->thread.detach();  // told to stop, it touches nothing of the support any more
+    // Told to stop, it touches nothing of the support any more.
+    wacom_threads::keep(std::move(watch->thread), watch);
   } else {
     watch->thread.join();
   }
@@ -84,10 +93,7 @@ void wacom_bridge::watch_presence(const std::shared_ptr<presence_watch>& watch) 
       std::lock_guard lock(bridge->mutex_);
       gone = !bridge->reader_running() && bridge->tablet_gone();
     }
-    if (gone) {
-      deliver_disconnect(bridge, *watch->access, watch->stop, watch->pad_index);
-      break;
-    }
+    if (gone && deliver_disconnect(bridge, *watch->access, watch->stop, watch->pad_index)) break;
   }
   watch->finish();
 }

@@ -17,7 +17,8 @@
 namespace websocket::applications::vtpadserver {
 
 // What a thread of the support and the threads that wait for it share: the thread, whether it
-// has ended, and whether a close let it go. A thread that was let go is never joined.
+// has ended, and whether a close let it go. A thread that was let go is joined by the keeper of
+// wacom_threads.hpp once it has ended.
 class wacom_thread_run {
  public:
   bool wait_ended(std::chrono::milliseconds timeout) {
@@ -88,8 +89,9 @@ struct wacom_bridge::reader_run : wacom_thread_run {
   // Lives as long as the reader: a reader that a close let go asks it before it touches the
   // support, which may be gone.
   const std::shared_ptr<wacom_access> access;
-  // The library stays loaded while its reader may be inside it.
-  const std::shared_ptr<void> library;
+  // The library stays loaded while its reader may be inside it; the reader lets go of it last,
+  // so that a reader kept for joining keeps nothing loaded.
+  std::shared_ptr<void> library;
   const wgss_handle queue;
   // What the reader needs outside the support, which may be gone once it was told to stop:
   // the library's functions, and the index its disconnection event carries.
@@ -111,10 +113,18 @@ struct wacom_bridge::presence_watch : wacom_thread_run {
   presence_watch(wacom_bridge* owner, std::shared_ptr<wacom_access> bridge_access, int32_t index)
       : bridge(owner), access(std::move(bridge_access)), pad_index(index) {}
 
-  // False once told to stop.
+  // Until the next look, or a nudge; false once told to stop.
   bool pause(std::chrono::milliseconds interval) {
     std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, interval, [this] { return stop.load(); });
+    changed_.wait_for(lock, interval, [this] { return stop.load() || nudged_; });
+    nudged_ = false;
+    return !stop;
+  }
+  // Something the watch waits for has changed: a pad now holds the tablet.
+  void nudge() {
+    std::lock_guard lock(mutex_);
+    nudged_ = true;
+    changed_.notify_all();
   }
   void tell_to_stop() {
     std::lock_guard lock(mutex_);
@@ -125,6 +135,9 @@ struct wacom_bridge::presence_watch : wacom_thread_run {
   wacom_bridge* const bridge;
   const std::shared_ptr<wacom_access> access;
   const int32_t pad_index;
+
+ private:
+  bool nudged_ = false;
 };
 
 }  // namespace websocket::applications::vtpadserver

@@ -9,19 +9,26 @@
 #include <cstring>
 #include <vector>
 
-#include "utilities/error_description.hpp"
 #include "wacom/wacom_bridge.hpp"
 
 namespace websocket::applications::vtpadserver {
 
 namespace {
 
-// SignData counts the points with pressure, and those without, in 16 bits each.
-constexpr std::ptrdiff_t most_points_of_a_kind = 65535;
+// SignData counts the points it keeps with pressure, and those without, in 16 bits each.
+constexpr std::size_t most_points_of_a_kind = 65535;
 
+// Whether SignData can carry the samples. It keeps a sample unless x, y and pressure repeat the
+// last one it kept; it compares the pressure scaled to at least 1024 steps, which keeps distinct
+// whole pressures distinct, so the samples' own values decide alike.
 bool fits_sign_data(const std::vector<std::array<int32_t, 4>>& samples) {
-  const auto down = std::count_if(samples.begin(), samples.end(), [](const auto& s) { return s[2] != 0; });
-  const auto up = static_cast<std::ptrdiff_t>(samples.size()) - down;
+  std::size_t down = 0, up = 0;
+  const std::array<int32_t, 4>* kept = nullptr;
+  for (const auto& sample : samples) {
+    if (kept != nullptr && sample[0] == (*kept)[0] && sample[1] == (*kept)[1] && sample[2] == (*kept)[2]) continue;
+    kept = &sample;
+    ++(sample[2] != 0 ? down : up);
+  }
   return down <= most_points_of_a_kind && up <= most_points_of_a_kind;
 }
 
@@ -99,8 +106,9 @@ int32_t wacom_bridge::signature_bytes(Make make, uint8_t* buffer, int32_t* size)
     samples = samples_;
   }
   // SignData counts its points in 16 bits. The image could hold more, but the page must not be
-  // given a picture of a signature whose data cannot be had: both refuse it alike.
-  if (!fits_sign_data(samples)) return utilities::too_many_signature_points;
+  // given a picture of a signature whose data cannot be had: both refuse it alike, as a
+  // signature data that could not be made.
+  if (!fits_sign_data(samples)) return -19;
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return -19;
   signature_call call;
   HRESULT hr = CoCreateInstance(CLSID_SignaturePoints, nullptr, CLSCTX_ALL, IID_ISignaturePoints,

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "protocol/dataframe.hpp"
 #include "protocol/server_interface.hpp"
@@ -11,6 +12,21 @@
 namespace {
 
 namespace vt = websocket::applications::vtpadserver;
+
+// libFuzzer keeps its inputs below 1 MiB unless told otherwise, and below that size the session
+// decodes a message whole: an input that begins with this byte (never part of UTF-8) goes to the
+// session behind enough such bytes to pass that size, so the reader that takes a large message
+// in place is fuzzed as well. The reader drops bytes that are no UTF-8 before it parses: they
+// cost far less to step over than blanks, which the parser would look at one by one.
+constexpr uint8_t read_in_place = 0xFE;
+constexpr std::size_t in_place_size = (1u << 20) + 1;
+
+std::vector<uint8_t> payload_of(const uint8_t* data, std::size_t size) {
+  if (size == 0 || data[0] != read_in_place) return {data, data + size};
+  std::vector<uint8_t> payload(size - 1 < in_place_size ? in_place_size - (size - 1) : 0, read_in_place);
+  payload.insert(payload.end(), data + 1, data + size);
+  return payload;
+}
 
 class discarding_server : public vt::server_interface {
  public:
@@ -30,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vt::session session(&server, &module, &slot);
   // The first message may change the interface version, so that later gates are exercised too.
   vt::dataframe frame;
-  frame.payload.assign(data, data + size);
+  frame.payload = payload_of(data, size);
   for (int round = 0; round < 2; ++round) {
     try {
       session.from_client(frame);

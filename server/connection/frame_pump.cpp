@@ -59,7 +59,6 @@ std::size_t frame_pump::feed_some(const uint8_t* data, std::size_t size, handler
       skip_ -= step;
       continue;
     }
-    if (frame_bytes_ == 0 && message_ == fragmented::none) ++messages_begun_;
     const parse_outcome outcome = parse_dataframe(read_frame_, frame_state_, p, end);
     p += outcome.consumed;
     frame_bytes_ += outcome.consumed;

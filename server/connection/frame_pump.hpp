@@ -56,8 +56,6 @@ class frame_pump {
   void abandon();
   // True while a message has begun and is not complete yet.
   bool in_message() const { return frame_bytes_ > 0 || skip_ > 0 || message_ != fragmented::none; }
-  // Counts the messages begun so far: tells one incomplete message from the next.
-  uint64_t messages_begun() const { return messages_begun_; }
   // Bytes of incomplete messages that this pump holds, as counted in its budget.
   std::size_t buffered_bytes() const { return counted_; }
 
@@ -83,7 +81,6 @@ class frame_pump {
   uint64_t skip_ = 0;         // masking key of an empty frame, not read by the parser
   fragmented message_ = fragmented::none;
   bool closing_ = false;
-  uint64_t messages_begun_ = 0;
   input_budget& budget_;
   std::size_t counted_ = 0;
 };

@@ -32,9 +32,10 @@ namespace {
 constexpr std::chrono::seconds close_linger{2};
 constexpr std::string_view message_too_slow_reason = "message not completed in time";
 
-tstring describe(const boost::system::error_code& error) {
-  return L"error message: " + utilities::from_utf8(error.message()) + L", error value: " +
-         std::to_wstring(error.value()) + L", error category name: " + utilities::from_utf8(error.category().name());
+void trace_failure(const wchar_t* what, const boost::system::error_code& error, const tstring& label) {
+  if (!utilities::tracing()) return;  // the error's message is a text of its own
+  utilities::trace(what, L"error message: ", error.message(), L", error value: ", error.value(),
+                   L", error category name: ", error.category().name(), label);
 }
 
 // The peer went away: nothing worth a warning.
@@ -68,7 +69,8 @@ server_session::server_session(boost::asio::ssl::context& context, opened_device
       read_buffer_(smallest_read),
       connections_(connections),
       deadline_(io_context),
-      message_deadline_(io_context) {}
+      message_watch_{boost::asio::steady_timer(io_context)},
+      write_watch_{boost::asio::steady_timer(io_context)} {}
 
 server_session::~server_session() {
   if (queue_) queue_->shut();
@@ -76,8 +78,7 @@ server_session::~server_session() {
   try {
     destroy_pads(-1);
   } catch (const std::exception& e) {
-    utilities::trace(L"EXCEPTION: in server_session::~server_session, what: " + utilities::from_utf8(e.what()) +
-                     trace_label_);
+    utilities::trace(L"EXCEPTION: in server_session::~server_session, what: ", e.what(), trace_label_);
   }
 }
 
@@ -91,17 +92,18 @@ boost::shared_ptr<server_session> server_session::self() {
 
 void server_session::start() {
   // The budget may make this queue give way on any thread that writes to another client.
-  queue_.emplace(write_budget::process(), write_queue::default_limit,
-                 [weak = weak_from_this()](bool start_writer) {
-                   auto alive = boost::static_pointer_cast<server_session>(weak.lock());
-                   if (!alive) return;
-                   boost::asio::post(alive->strand_, [alive] {
-                     alive->handle_queue_overflow(
-                         L"WARNING: the server's write budget is used up and this client holds the most unread "
-                         L"output: closing with 1008");
-                   });
-                   if (start_writer) alive->post_write();
-                 });
+  queue_.emplace(write_budget::process(), write_queue::default_limit, [weak = weak_from_this()] {
+    auto alive = boost::static_pointer_cast<server_session>(weak.lock());
+    if (!alive) return;
+    boost::asio::post(alive->strand_, [alive] {
+      if (alive->closed_) return;
+      utilities::trace(L"WARNING: the server's write budget is used up and this client, which takes none of its "
+                       L"messages, holds the most: closing",
+                       alive->trace_label_);
+      alive->close();
+    });
+  });
+  queue_->watch_socket(accept_socket().native_handle());
   // Responses and pen events are small and should leave at once.
   boost::system::error_code ignored;
   accept_socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
@@ -123,7 +125,7 @@ void server_session::start() {
 void server_session::handle_handshake(const boost::system::error_code& error) {
   if (closed_) return;
   if (error) {
-    utilities::trace(L"WARNING: Handshaking error, " + describe(error) + trace_label_);
+    trace_failure(L"WARNING: Handshaking error, ", error, trace_label_);
     close();
     return;
   }
@@ -154,6 +156,7 @@ void server_session::handle_read(const boost::system::error_code& error, std::si
   if (connection_state_ == 1) {
     handle_upgrade_bytes(bytes_transferred);
   } else if (connection_state_ == 4) {
+    last_read_ = std::chrono::steady_clock::now();
     input_begin_ = 0;
     input_end_ = bytes_transferred;
     pump_input();
@@ -179,38 +182,36 @@ void server_session::pump_input() {
   start_read();
 }
 
-void server_session::watch_message_time() {
-  if (!pump_.in_message()) {
-    if (timed_message_) {
-      timed_message_.reset();
-      boost::system::error_code ignored;
-      message_deadline_.cancel(ignored);
-    }
-    return;
-  }
-  const uint64_t message = pump_.messages_begun();
-  if (timed_message_ == message) return;
-  timed_message_ = message;
-  message_deadline_.expires_after(message_time_limit);
-  message_deadline_.async_wait(
-      boost::asio::bind_executor(strand_, [self = self(), message](const boost::system::error_code& error) {
-        self->handle_message_time(error, message);
-      }));
+void server_session::look_at(progress_watch& watch, std::chrono::steady_clock::time_point when,
+                             void (server_session::*look)(const boost::system::error_code&)) {
+  // A wait outstanding looks at whatever is under way when it ends.
+  if (watch.armed) return;
+  watch.armed = true;
+  watch.timer.expires_at(when);
+  watch.timer.async_wait(boost::asio::bind_executor(
+      strand_, [self = self(), look](const boost::system::error_code& error) { ((*self).*look)(error); }));
 }
 
-void server_session::handle_message_time(const boost::system::error_code& error, uint64_t message) {
-  if (error == boost::asio::error::operation_aborted || closed_ || timed_message_ != message) return;
-  // A wait that ended just as the time was set anew for this message does not count.
-  if (message_deadline_.expiry() > std::chrono::steady_clock::now()) return;
-  timed_message_.reset();
-  if (!pump_.in_message() || pump_.messages_begun() != message || closing()) return;
-  boost::system::error_code ignored;
-  if (accept_socket().available(ignored) > 0) {
-    // The rest has arrived and the server is behind with reading it: not the client's fault.
+void server_session::watch_message_time() {
+  if (pump_.in_message())
+    look_at(message_watch_, last_read_ + message_time_limit, &server_session::handle_message_time);
+}
+
+void server_session::handle_message_time(const boost::system::error_code& error) {
+  message_watch_.armed = false;
+  if (error == boost::asio::error::operation_aborted || closed_ || closing() || !pump_.in_message()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < last_read_ + message_time_limit) {
     watch_message_time();
     return;
   }
-  utilities::trace(L"WARNING: a message was not completed in time: closing with 1008" + trace_label_);
+  boost::system::error_code ignored;
+  if (input_begin_ != input_end_ || accept_socket().available(ignored) > 0) {
+    // Bytes have arrived and the server is behind with them: no silence of the client's.
+    look_at(message_watch_, now + message_time_limit, &server_session::handle_message_time);
+    return;
+  }
+  utilities::trace(L"WARNING: no byte of a message came in time: closing with 1008", trace_label_);
   pump_.abandon();
   on_close(static_cast<uint16_t>(close_status::policy_violation), message_too_slow_reason);
 }
@@ -290,8 +291,7 @@ void server_session::send_read_frame_to_pad(const dataframe& frame) {
     from_client(frame);
   } catch (const std::exception& e) {
     // Only this message is lost; the client stays connected.
-    utilities::trace(L"EXCEPTION: in server_session::send_read_frame_to_pad, what: " +
-                     utilities::from_utf8(e.what()) + trace_label_);
+    utilities::trace(L"EXCEPTION: in server_session::send_read_frame_to_pad, what: ", e.what(), trace_label_);
   }
 }
 
@@ -311,21 +311,12 @@ void server_session::to_client(const dataframe& frame, boost::system::error_code
 }
 
 void server_session::after_push(const write_queue::push_result& pushed) {
-  if (pushed.overflowed) {
-    auto alive = boost::static_pointer_cast<server_session>(weak_from_this().lock());
-    if (alive)
-      boost::asio::post(strand_, [self = std::move(alive)] {
-        self->handle_queue_overflow(
-            L"WARNING: the client does not read its messages: closing with 1008 once what is queued is out");
-      });
-  }
+  // What is queued still goes out, then the close frame; a client that stops taking it is
+  // closed by the time limit on its writes.
+  if (pushed.overflowed)
+    utilities::trace(L"WARNING: the client does not read its messages: closing with 1008 once what is queued is out",
+                     trace_label_);
   if (pushed.start_writer) post_write();
-}
-
-void server_session::handle_queue_overflow(const wchar_t* why) {
-  if (closed_) return;
-  utilities::trace(why + trace_label_);
-  close_after(slow_reader_time_limit);
 }
 
 void server_session::post_write() {
@@ -349,18 +340,26 @@ void server_session::write_pending() {
     boost::system::error_code error;
     switch (write_at_once(error)) {
       case immediate_write::sent: finish_in_flight(); continue;
-      case immediate_write::failed: handle_frame_write(error); return;
+      case immediate_write::failed: handle_frame_write(error, 0); return;
       case immediate_write::left_over: break;
     }
-    with_stream([this](auto& stream) {
-      boost::asio::async_write(
-          stream, in_flight_buffers_,
-          boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t) {
-            self->handle_frame_write(error);
-          }));
-    });
+    wait_for_client();
     return;
   }
+}
+
+void server_session::wait_for_client() {
+  // Each write that completes has moved some bytes: that is the progress the time limit
+  // and the budget look at.
+  queue_->waiting_for_client();
+  look_at(write_watch_, std::chrono::steady_clock::now() + slow_reader_time_limit, &server_session::handle_write_time);
+  with_stream([this](auto& stream) {
+    stream.async_write_some(
+        in_flight_buffers_,
+        boost::asio::bind_executor(strand_, [self = self()](const boost::system::error_code& error, std::size_t n) {
+          self->handle_frame_write(error, n);
+        }));
+  });
 }
 
 server_session::immediate_write server_session::write_at_once(boost::system::error_code& error) {
@@ -382,16 +381,38 @@ void server_session::finish_in_flight() {
   queue_->written(in_flight_);
 }
 
-void server_session::handle_frame_write(const boost::system::error_code& error) {
+void server_session::handle_frame_write(const boost::system::error_code& error, std::size_t bytes_written) {
+  queue_->client_took_bytes();
+  if (!error) {
+    drop_front(in_flight_buffers_, bytes_written);
+    if (!in_flight_buffers_.empty()) {
+      wait_for_client();
+      return;
+    }
+  }
   finish_in_flight();
   if (error) {
     queue_->shut();
-    if (!is_end_of_stream(error))
-      utilities::trace(L"WARNING: Asynchron writing error, " + describe(error) + trace_label_);
+    if (!is_end_of_stream(error)) trace_failure(L"WARNING: Asynchron writing error, ", error, trace_label_);
     defer_close();
     return;
   }
   write_pending();
+}
+
+void server_session::handle_write_time(const boost::system::error_code& error) {
+  write_watch_.armed = false;
+  if (error == boost::asio::error::operation_aborted || closed_) return;
+  const std::optional<std::chrono::steady_clock::time_point> since = queue_->waiting_since();
+  if (!since) return;  // nothing waits for the client; the next write looks again
+  const auto now = std::chrono::steady_clock::now();
+  if (now < *since + slow_reader_time_limit || queue_->client_has_room()) {
+    // Within the limit, or the client has taken bytes and the server has not yet seen it.
+    look_at(write_watch_, std::max(*since, now) + slow_reader_time_limit, &server_session::handle_write_time);
+    return;
+  }
+  utilities::trace(L"WARNING: the client has taken none of its messages for a while: closing", trace_label_);
+  close();
 }
 
 void server_session::defer_close() {
@@ -417,14 +438,17 @@ void server_session::close_after(std::chrono::steady_clock::duration delay) {
 }
 
 void server_session::close_on_error(const wchar_t* what, const boost::system::error_code& error) {
-  utilities::trace(what + describe(error) + trace_label_);
+  trace_failure(what, error, trace_label_);
   close();
 }
 
 void server_session::close() {
   if (closed_) return;
   closed_ = true;
-  if (queue_) queue_->shut();
+  if (queue_) {
+    queue_->watch_socket(-1);
+    queue_->shut();
+  }
   pump_.abandon();
   // Another client may open the pad at once, not only when the last handler lets go.
   destroy_pads(-1);
@@ -435,7 +459,8 @@ void server_session::close() {
   }
   boost::system::error_code ignored;
   deadline_.cancel(ignored);
-  message_deadline_.cancel(ignored);
+  message_watch_.timer.cancel(ignored);
+  write_watch_.timer.cancel(ignored);
   if (tls_stream_) tls_stream_->lowest_layer().close(ignored);
   plain_socket_.close(ignored);
 }

@@ -44,11 +44,11 @@ class server_session : public session, public server_interface, private frame_pu
   static constexpr std::size_t max_upgrade_request_size = 64u << 10;
   // A connection that has not completed its TLS handshake and upgrade by then is closed.
   static constexpr std::chrono::seconds upgrade_time_limit{10};
-  // How long a client that does not read its messages has to take what was queued before
-  // the close frame, and the close frame.
+  // A client that takes none of what waits for it for this long is closed: it holds memory
+  // and makes no progress. One that takes a little at a time stays as long as it takes.
   static constexpr std::chrono::seconds slow_reader_time_limit{10};
-  // A message whose first byte has arrived must be complete by then: a page on the same
-  // machine sends the largest one in milliseconds.
+  // A message whose bytes stop arriving for this long before it is complete closes the
+  // connection. A steady upload takes as long as it takes.
   static constexpr std::chrono::seconds message_time_limit{10};
   // Frames, and bytes, of one read handled before the other connections get their turn.
   static constexpr std::size_t frames_per_turn = 4;
@@ -82,9 +82,17 @@ class server_session : public session, public server_interface, private frame_pu
 
   // Hands the bytes of the last read to the pump, a few frames per turn.
   void pump_input();
-  // A message that has begun must end within the time limit.
+  // A timer that looks now and then at what a connection has done; at most one wait is
+  // outstanding, and what the look finds decides whether it waits again.
+  struct progress_watch {
+    boost::asio::steady_timer timer;
+    bool armed = false;
+  };
+  void look_at(progress_watch& watch, std::chrono::steady_clock::time_point when,
+               void (server_session::*look)(const boost::system::error_code&));
+  // A message that has begun must not stop arriving for longer than the time limit.
   void watch_message_time();
-  void handle_message_time(const boost::system::error_code& error, uint64_t message);
+  void handle_message_time(const boost::system::error_code& error);
 
   // frame_pump::handler
   void on_message(const dataframe& message) override;
@@ -97,17 +105,18 @@ class server_session : public session, public server_interface, private frame_pu
   void post_write();
   void write_pending();
   // Sends what is in flight on the plain socket without waiting; what is left over (all of
-  // it on TLS) goes to the asynchronous write.
+  // it on TLS) waits until the client makes room for it.
   enum class immediate_write { sent, left_over, failed };
   immediate_write write_at_once(boost::system::error_code& error);
-  void handle_frame_write(const boost::system::error_code& error);
+  void wait_for_client();
+  void handle_frame_write(const boost::system::error_code& error, std::size_t bytes_written);
   // What was in flight has been written (or has failed): its buffers and budget go back.
   void finish_in_flight();
+  // A client that takes nothing of what is in flight for the time limit is closed.
+  void handle_write_time(const boost::system::error_code& error);
 
   // After the close frame: the peer gets a moment to read it and end the connection itself.
   void linger_then_close();
-  // The close frame with 1008 is queued: it and what is before it still go out, but only for a while.
-  void handle_queue_overflow(const wchar_t* why);
   // Closes the connection once `delay` has passed, unless the deadline is set anew or cancelled.
   void close_after(std::chrono::steady_clock::duration delay);
   void defer_close();
@@ -141,16 +150,17 @@ class server_session : public session, public server_interface, private frame_pu
   std::size_t request_bytes_ = 0;
   http_reply reply_;
   connection_list* connections_;
-  // The one deadline a connection has at a time: upgrade, slow reader, or linger after close.
+  // The one deadline a connection has at a time: upgrade, or linger after close.
   boost::asio::steady_timer deadline_;
   bool closed_ = false;
 
-  // The bytes of the last read that the pump has not taken yet.
+  // The bytes of the last read that the pump has not taken yet, and when they arrived.
   std::size_t input_begin_ = 0;
   std::size_t input_end_ = 0;
-  // The time limit of the message that has begun: which message it watches, if any.
-  boost::asio::steady_timer message_deadline_;
-  std::optional<uint64_t> timed_message_;
+  std::chrono::steady_clock::time_point last_read_;
+  // Look at a message that has begun and at the write in flight.
+  progress_watch message_watch_;
+  progress_watch write_watch_;
 
   // Made at start, when the connection can be reached through its owners. Any thread pushes.
   std::optional<write_queue> queue_;

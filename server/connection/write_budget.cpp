@@ -1,7 +1,7 @@
 #include "connection/write_budget.hpp"
 
 #include <algorithm>
-#include <utility>
+#include <optional>
 
 #include "connection/write_queue.hpp"
 
@@ -31,40 +31,46 @@ void write_budget::leave(write_queue& queue) {
 }
 
 bool write_budget::take(write_queue& queue, std::size_t bytes, std::size_t queue_limit) {
-  // The queues that gave way hear of it once the lock is released: what they do then may
-  // reach this budget again.
-  std::vector<std::pair<write_queue::gave_way_handler, bool>> to_tell;
+  // The queues that gave way hear of it, and free what they dropped, once the lock is
+  // released: what they do then may reach this budget again.
+  std::vector<write_queue::way_given> given;
   bool taken = false;
   {
     std::lock_guard lock(mutex_);
-    if (queue.counted_ + bytes > queue_limit) return false;
-    for (;;) {
-      if (used_ + bytes <= limit_) {
-        queue.counted_ += bytes;
-        used_ += bytes;
-        taken = true;
-        break;
+    if (queue.gave_way_ || queue.counted_ + bytes > queue_limit) return false;
+    if (used_ + bytes > limit_) {
+      for (write_queue* stalled : stalled_largest_first()) {
+        // Its client may have made room that a busy server has not yet seen.
+        if (stalled->client_has_room()) continue;
+        given.push_back(stalled->give_way());
+        // Its bytes in flight go back too: the connection is closed, which ends their write.
+        used_ -= stalled->counted_;
+        stalled->counted_ = 0;
+        if (used_ + bytes <= limit_ || queue.gave_way_) break;
       }
-      write_queue* largest = largest_above(queue.counted_ + bytes, queue);
-      if (largest == nullptr) break;
-      const write_queue::way_given given = largest->give_way();
-      largest->counted_ = largest->counted_ - given.dropped + given.added;
-      used_ = used_ - given.dropped + given.added;
-      if (largest->on_gave_way_) to_tell.emplace_back(largest->on_gave_way_, given.start_writer);
+    }
+    taken = !queue.gave_way_;
+    if (taken) {
+      queue.counted_ += bytes;
+      used_ += bytes;
     }
   }
-  for (const auto& [tell, start_writer] : to_tell) tell(start_writer);
+  for (const write_queue::way_given& way : given)
+    if (way.tell) way.tell();
   return taken;
 }
 
 void write_budget::take_anyway(write_queue& queue, std::size_t bytes) {
   std::lock_guard lock(mutex_);
+  if (queue.gave_way_) return;
   queue.counted_ += bytes;
   used_ += bytes;
 }
 
 void write_budget::give_back(write_queue& queue, std::size_t bytes) {
   std::lock_guard lock(mutex_);
+  // A queue that gave way has given back all it held already.
+  if (queue.gave_way_) return;
   queue.counted_ -= bytes;
   used_ -= bytes;
 }
@@ -74,13 +80,17 @@ std::size_t write_budget::in_use() const {
   return used_;
 }
 
-write_queue* write_budget::largest_above(std::size_t floor, const write_queue& asking) const {
-  write_queue* largest = nullptr;
+std::vector<write_queue*> write_budget::stalled_largest_first() const {
+  const clock::time_point cutoff = clock::now() - stall_grace_;
+  std::vector<write_queue*> stalled;
   for (write_queue* candidate : queues_) {
-    if (candidate == &asking || candidate->gave_way_ || candidate->counted_ <= floor) continue;
-    if (largest == nullptr || candidate->counted_ > largest->counted_) largest = candidate;
+    if (candidate->gave_way_ || candidate->counted_ == 0) continue;
+    const std::optional<clock::time_point> since = candidate->waiting_since();
+    if (since && *since <= cutoff) stalled.push_back(candidate);
   }
-  return largest;
+  std::sort(stalled.begin(), stalled.end(),
+            [](const write_queue* a, const write_queue* b) { return a->counted_ > b->counted_; });
+  return stalled;
 }
 
 }  // namespace websocket::applications::vtpadserver

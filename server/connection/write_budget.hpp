@@ -1,9 +1,13 @@
-// The memory that the outgoing queues of all connections hold together. Each queue has a
-// limit of its own; this one keeps many slow readers together from taking the memory that the
-// others need. When the total would pass it, the queues that hold the most unread output give
-// way first, so a client that reads its messages never pays for those that do not.
+// The memory that the outgoing queues of all connections hold together, the bytes handed to
+// the socket included. Each queue has a limit of its own; this one keeps many clients that do
+// not read from taking together the memory that the others need. When the total would pass it,
+// the clients that hold the most and have taken nothing for a while give way, the largest
+// first: they are to be closed, and what they held goes back at once. A client that takes its
+// messages never pays for those that do not: when no client can give way, its frames are
+// counted all the same, and the ones that hold the memory are closed by their own time limit.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -14,10 +18,17 @@ class write_queue;
 
 class write_budget {
  public:
+  using clock = std::chrono::steady_clock;
+
   // Bytes that all outgoing queues of the process together may hold.
   static constexpr std::size_t process_limit = 256u << 20;
+  // A client whose writer has waited this long for it to take a byte makes no progress. A page
+  // takes its messages within milliseconds; a pause of the server's own counts too, so this
+  // leaves room for a long request of another page.
+  static constexpr clock::duration process_stall_grace = std::chrono::seconds(1);
 
-  explicit write_budget(std::size_t limit) : limit_(limit) {}
+  explicit write_budget(std::size_t limit, clock::duration stall_grace = process_stall_grace)
+      : limit_(limit), stall_grace_(stall_grace) {}
   write_budget(const write_budget&) = delete;
   write_budget& operator=(const write_budget&) = delete;
 
@@ -28,10 +39,10 @@ class write_budget {
   // Gives back what the queue still holds.
   void leave(write_queue& queue);
 
-  // Counts `bytes` for `queue` when they fit under `queue_limit` and the total. When the total
-  // is short, queues that hold more than `queue` would then hold drop their waiting frames,
-  // the largest first, until the bytes fit. False (nothing counted) when `queue` would pass its
-  // own limit, or holds the most itself.
+  // Counts `bytes` for `queue` unless it would pass `queue_limit`: false then, and nothing is
+  // counted. When the total would pass the limit, the queues that make no progress give way
+  // first, the largest first, until the bytes fit; `queue` too, when it is one of them, and
+  // then nothing is counted for it either.
   bool take(write_queue& queue, std::size_t bytes, std::size_t queue_limit);
   // Counts `bytes` whether or not they fit: for the few bytes of a close frame.
   void take_anyway(write_queue& queue, std::size_t bytes);
@@ -40,11 +51,12 @@ class write_budget {
   std::size_t in_use() const;
 
  private:
-  // The queue that holds the most among those that may still give way and hold more than
-  // `floor`; null when there is none.
-  write_queue* largest_above(std::size_t floor, const write_queue& asking) const;
+  // The queues whose writer has waited for its client for the grace or longer, the largest
+  // holder first.
+  std::vector<write_queue*> stalled_largest_first() const;
 
   const std::size_t limit_;
+  const clock::duration stall_grace_;
   mutable std::mutex mutex_;
   std::size_t used_ = 0;
   std::vector<write_queue*> queues_;

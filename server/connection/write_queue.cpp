@@ -1,5 +1,7 @@
 #include "connection/write_queue.hpp"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -106,13 +108,11 @@ void write_queue::append_locked(const uint8_t* header, std::size_t header_size, 
   chunk.insert(chunk.end(), payload, payload + size);
 }
 
-std::size_t write_queue::append_close_locked(const std::vector<uint8_t>& payload) {
+void write_queue::append_close_locked(const std::vector<uint8_t>& payload) {
   const frame_header_bytes header = encode_frame_header(1, dataframe::connection_close, payload.size());
   append_locked(header.bytes.data(), header.size, payload.data(), payload.size());
   accepting_ = false;
   close_queued_ = true;
-  close_in_pending_ = true;
-  return header.size + payload.size();
 }
 
 bool write_queue::claim_writer_locked() {
@@ -133,7 +133,6 @@ write_queue::next write_queue::take_batch(batch& into) {
     into.push_back(std::move(pending_.front()));
     pending_.pop_front();
   }
-  if (pending_.empty()) close_in_pending_ = false;
   return next::write;
 }
 
@@ -141,6 +140,7 @@ void write_queue::written(batch& done) {
   budget_.give_back(*this, size_of(done));
   std::lock_guard lock(mutex_);
   for (auto& chunk : done) {
+    if (shut_) break;
     if (chunk.capacity() <= chunk_size && chunk.capacity() > spare_.capacity()) {
       chunk.clear();
       spare_.swap(chunk);
@@ -156,7 +156,6 @@ void write_queue::shut() {
     accepting_ = false;
     shut_ = true;
     dropped.swap(pending_);
-    close_in_pending_ = false;
     spare_ = {};
   }
   std::size_t bytes = 0;
@@ -171,16 +170,37 @@ bool write_queue::closing() const {
 
 write_queue::way_given write_queue::give_way() {
   way_given given;
+  given.tell = on_gave_way_;
   gave_way_ = true;
   std::lock_guard lock(mutex_);
-  if (shut_) return given;
-  for (const auto& chunk : pending_) given.dropped += chunk.size();
-  pending_.clear();
-  // The client is told why, unless a close frame is on its way already.
-  if (accepting_ || close_in_pending_)
-    given.added = append_close_locked(close_payload(close_status::policy_violation, too_far_behind_reason));
-  given.start_writer = claim_writer_locked();
+  // A close frame would wait behind the bytes that the client does not take: it gets none.
+  accepting_ = false;
+  shut_ = true;
+  given.dropped.swap(pending_);
+  given.spare.swap(spare_);
   return given;
+}
+
+void write_queue::waiting_for_client() {
+  waiting_since_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+void write_queue::client_took_bytes() { waiting_since_.store(not_waiting, std::memory_order_relaxed); }
+
+std::optional<std::chrono::steady_clock::time_point> write_queue::waiting_since() const {
+  const std::chrono::steady_clock::rep since = waiting_since_.load(std::memory_order_relaxed);
+  if (since == not_waiting) return std::nullopt;
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since));
+}
+
+void write_queue::watch_socket(int native_handle) { socket_.store(native_handle, std::memory_order_relaxed); }
+
+bool write_queue::client_has_room() const {
+  // A socket closed meanwhile, and its number given to another, answers for the other: the
+  // connection is ending anyway.
+  pollfd socket{socket_.load(std::memory_order_relaxed), POLLOUT, 0};
+  if (socket.fd < 0) return false;
+  return ::poll(&socket, 1, 0) == 1 && (socket.revents & POLLOUT) != 0;
 }
 
 }  // namespace websocket::applications::vtpadserver

@@ -3,11 +3,15 @@
 // batch has left. A close frame is the last frame a queue takes.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <boost/system/error_code.hpp>
@@ -20,13 +24,14 @@ class write_queue {
  public:
   // Frames waiting for one client beyond this close its connection with 1008.
   static constexpr std::size_t default_limit = 64u << 20;
-  // A batch holds about this many bytes, so a queue that gives way keeps little in flight.
+  // A batch holds about this many bytes: the writer takes the next one when it has left.
   static constexpr std::size_t batch_size = 1u << 20;
 
-  // Told when the budget made the queue give way (its waiting frames dropped, a close frame
-  // with 1008 queued); `start_writer` when no writer is at work. Runs on the thread that
-  // asked the budget, after the budget's lock is released.
-  using gave_way_handler = std::function<void(bool start_writer)>;
+  // Told when the budget made the queue give way: it takes no more frames, its waiting frames
+  // are dropped, and what it held, in flight included, is no longer counted, so the
+  // connection is to close at once. Runs on the thread that asked the budget, after the
+  // budget's lock is released.
+  using gave_way_handler = std::function<void()>;
 
   struct push_result {
     // The caller is to start the writer: none was at work.
@@ -61,22 +66,35 @@ class write_queue {
   // True once a close frame is queued.
   bool closing() const;
 
+  // The writer has handed bytes to a socket with no room for them, and waits for the client
+  // to take some: from now on it makes no progress, until `client_took_bytes`.
+  void waiting_for_client();
+  void client_took_bytes();
+  // Since when the writer has waited for the client; none while it does not wait.
+  std::optional<std::chrono::steady_clock::time_point> waiting_since() const;
+  // The socket the frames go to, -1 once it closes: a writer that has waited long may only
+  // not yet have seen that the client made room.
+  void watch_socket(int native_handle);
+  // True when the socket has room for more bytes, so the client has taken some.
+  bool client_has_room() const;
+
  private:
   friend class write_budget;
   struct way_given {
-    std::size_t dropped = 0;
-    std::size_t added = 0;
-    bool start_writer = false;
+    std::deque<std::vector<uint8_t>> dropped;
+    std::vector<uint8_t> spare;
+    gave_way_handler tell;
   };
 
-  // Under the budget's lock: drops the waiting frames and queues a close frame with 1008.
+  // Under the budget's lock: takes nothing more and hands over the waiting frames, to be freed
+  // once the lock is released.
   way_given give_way();
   push_result overflow();
   push_result push_final(const std::vector<uint8_t>& payload, bool overflowed);
   // Under mutex_.
   void append_locked(const uint8_t* header, std::size_t header_size, const uint8_t* payload, std::size_t size);
-  // The close frame, after which the queue takes nothing more; its size.
-  std::size_t append_close_locked(const std::vector<uint8_t>& payload);
+  // The close frame, after which the queue takes nothing more.
+  void append_close_locked(const std::vector<uint8_t>& payload);
   bool claim_writer_locked();
 
   write_budget& budget_;
@@ -88,9 +106,13 @@ class write_queue {
   std::vector<uint8_t> spare_;
   bool accepting_ = true;
   bool close_queued_ = false;
-  bool close_in_pending_ = false;
   bool writing_ = false;
   bool shut_ = false;
+  // Ticks of the steady clock; `not_waiting` while the writer does not wait for the client.
+  static constexpr std::chrono::steady_clock::rep not_waiting =
+      std::numeric_limits<std::chrono::steady_clock::rep>::max();
+  std::atomic<std::chrono::steady_clock::rep> waiting_since_{not_waiting};
+  std::atomic<int> socket_{-1};
 
   // Guarded by the budget's lock.
   std::size_t budget_index_ = 0;

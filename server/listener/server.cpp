@@ -75,7 +75,7 @@ void server::start_accept() {
   } catch (const std::exception& e) {
     // Out of memory for one more connection ends nothing that runs: try again later.
     if (connection) connection->close();
-    utilities::trace(L"WARNING: no connection could be prepared, what: " + utilities::from_utf8(e.what()));
+    utilities::trace(L"WARNING: no connection could be prepared, what: ", e.what());
     accept_later();
   }
 }
@@ -104,10 +104,12 @@ void server::handle_accept(const boost::shared_ptr<server_session>& connection,
   if (stopped_) return;
   if (error) {
     connection->close();
-    std::wostringstream address;
-    address << static_cast<const void*>(connection.get());
-    utilities::trace(L"WARNING: session has been deleted, Error, deleted session: " + address.str() +
-                     L", error: " + utilities::from_utf8(error.message()));
+    if (utilities::tracing()) {
+      std::wostringstream address;
+      address << static_cast<const void*>(connection.get());
+      utilities::trace(L"WARNING: session has been deleted, Error, deleted session: ", address.str(), L", error: ",
+                       error.message());
+    }
     // Accepting again at once would fail again at once while descriptors are used up.
     accept_later();
     return;
@@ -127,7 +129,7 @@ void server::start_connection(const boost::shared_ptr<server_session>& connectio
     connection->start();
   } catch (const std::exception& e) {
     // Only this connection is lost when its first steps find no memory.
-    utilities::trace(L"WARNING: a connection could not start, what: " + utilities::from_utf8(e.what()));
+    utilities::trace(L"WARNING: a connection could not start, what: ", e.what());
     connection->close();
   }
 }

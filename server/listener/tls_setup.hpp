@@ -21,4 +21,9 @@ std::string get_password();
 // phrase with the text "use_private_key_file: bad decrypt".
 bool configure_tls(boost::asio::ssl::context& context, const tstring& folder);
 
+// Loads the PEM private key at `path` with the pass phrase. A key that the pass phrase does not
+// open throws boost::system::system_error with the text "use_private_key_file: bad decrypt",
+// whatever the TLS library made of what it decrypted; other failures throw with their own text.
+void use_private_key_file(boost::asio::ssl::context& context, const std::string& path);
+
 }  // namespace websocket::applications::vtpadserver

@@ -31,13 +31,13 @@ bool locate(const tstring& certificate_path, const wchar_t* operation, override_
   tstring profile;
   utilities::get_mozilla_firefox_security_database(profile);
   if (profile.empty()) {
-    utilities::trace(tstring(operation) + L": no Firefox profile");
+    utilities::trace(operation, L": no Firefox profile");
     return false;
   }
   tstring fingerprint;
   get_certificate_fingerprint_sha256(certificate_path, fingerprint);
   if (fingerprint.empty()) {
-    utilities::trace(tstring(operation) + L": no fingerprint of certificate " + certificate_path);
+    utilities::trace(operation, L": no fingerprint of certificate ", certificate_path);
     return false;
   }
   file.path = utilities::native_path(profile + L"\\cert_override.txt");
@@ -60,7 +60,7 @@ void add_firefox_certificate_override(const tstring& port, const tstring& certif
   tstring database_key;
   get_certificate_database_key(certificate_path, database_key);
   if (database_key.empty()) {
-    utilities::trace(tstring(operation) + L": no database key of certificate " + certificate_path);
+    utilities::trace(operation, L": no database key of certificate ", certificate_path);
     return;
   }
   utilities::text_lines existing = utilities::read_text_lines(file.path);
@@ -71,12 +71,12 @@ void add_firefox_certificate_override(const tstring& port, const tstring& certif
     existing.failure.reset();
   }
   if (existing.failure) {
-    utilities::trace(tstring(operation) + L": cannot read " + utilities::from_utf8(file.path));
+    utilities::trace(operation, L": cannot read ", file.path);
     return;
   }
   existing.lines.push_back(exception_line(host, port, file.fingerprint, utilities::to_utf8(database_key)));
   if (!utilities::replace_text_lines(file.path, existing.lines))
-    utilities::trace(tstring(operation) + L": cannot write " + utilities::from_utf8(file.path));
+    utilities::trace(operation, L": cannot write ", file.path);
 }
 
 void remove_firefox_certificate_overrides(const tstring& certificate_path) {
@@ -85,7 +85,7 @@ void remove_firefox_certificate_overrides(const tstring& certificate_path) {
   if (!locate(certificate_path, operation, file)) return;
   utilities::text_lines existing = utilities::read_text_lines(file.path);
   if (existing.failure) {
-    utilities::trace(tstring(operation) + L": cannot read " + utilities::from_utf8(file.path));
+    utilities::trace(operation, L": cannot read ", file.path);
     return;
   }
   const auto removed = std::erase_if(existing.lines, [&file](const std::string& line) {
@@ -94,7 +94,7 @@ void remove_firefox_certificate_overrides(const tstring& certificate_path) {
   // Nothing of ours in the file: leave Firefox's file untouched.
   if (removed == 0) return;
   if (!utilities::replace_text_lines(file.path, existing.lines))
-    utilities::trace(tstring(operation) + L": cannot write " + utilities::from_utf8(file.path));
+    utilities::trace(operation, L": cannot write ", file.path);
 }
 
 }  // namespace websocket::applications::vtpadserver

@@ -34,7 +34,8 @@ void get_mozilla_firefox_security_database(tstring& folder) {
     if (file.is_open()) boost::property_tree::ini_parser::read_ini(file, profiles);
     profile = from_utf8(profiles.get<std::string>("Profile0.Path", ""));
   } catch (const std::exception& e) {
-    trace(L"EXCEPTION: in utilities::get_mozilla_firefox_security_database() what: " + ansi_to_wide(e.what()));
+    trace_formed_by(
+        [&] { return L"EXCEPTION: in utilities::get_mozilla_firefox_security_database() what: " + ansi_to_wide(e.what()); });
     return;
   }
   if (profile.empty()) return;

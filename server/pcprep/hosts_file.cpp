@@ -53,8 +53,8 @@ int get_ip_mapping_name_from_the_hosts_file(tstring& ip_mapping_name) {
     result = find_ip_mapping_name(lines, ip_mapping_name);
   }
   if (result != 0)
-    utilities::trace(L"get_ip_mapping_name_from_the_hosts_file failed: ip_mapping_name=" + ip_mapping_name +
-                     L", ret=" + std::to_wstring(result));
+    utilities::trace(L"get_ip_mapping_name_from_the_hosts_file failed: ip_mapping_name=", ip_mapping_name, L", ret=",
+                     result);
   return result;
 }
 

@@ -21,8 +21,7 @@ struct stored_text {
 };
 
 void trace_failure(const wchar_t* operation, const tstring& host, const tstring& port, int code) {
-  utilities::trace(tstring(operation) + L" failed: ip_address=" + host + L", port=" + port +
-                   L", ret=" + std::to_wstring(code));
+  utilities::trace(operation, L" failed: ip_address=", host, L", port=", port, L", ret=", code);
 }
 
 // The list as stored: a REG_EXPAND_SZ list is edited and written back unexpanded, so the

@@ -17,9 +17,11 @@
 #include "program/console.hpp"
 #include "program/program_state.hpp"
 #include "program/wrong_pass_phrase.hpp"
+#include "protocol/trace.hpp"
 #include "utilities/ansi.hpp"
 #include "utilities/iequals.hpp"
 #include "utilities/module_file.hpp"
+#include "wacom/wacom_threads.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -34,6 +36,7 @@ constexpr unsigned max_failures_before_first_start = 1000;
 // After a listener has run once, failures are retried for ever, so they are spaced out.
 constexpr std::chrono::milliseconds first_retry_delay = 50ms;
 constexpr std::chrono::milliseconds max_retry_delay = 3s;
+constexpr std::chrono::milliseconds wacom_threads_end_wait = 5s;
 
 struct worker_settings {
   listen_settings listen;
@@ -66,6 +69,10 @@ void prepare_pc(worker_settings& settings, pc_preparation& preparation) {
 void shut_down(const worker_settings& settings, pc_preparation& preparation) {
   VTControlExit();
   if (wacom_mode()) release_wacom_support();
+  // A Wacom reader that its close had to let go still runs in the Wacom library, which the
+  // process's end would take away under it.
+  if (!wacom_threads::join_all(wacom_threads_end_wait))
+    utilities::trace(L"WARNING: a thread of the Wacom support did not end");
   program_state::process().close_window();
   if (settings.proxy_host) preparation.remove_proxy_settings_from_registry(*settings.proxy_host, settings.listen.port);
   preparation.remove_firefox_certificate_overrides(settings.certificate_path);

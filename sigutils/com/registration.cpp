@@ -68,18 +68,22 @@ HRESULT UnregisterTypeLibrary() {
 std::wstring ModulePath() { return ModuleFileName(reinterpret_cast<const void*>(&RegisterLibrary)); }
 
 HRESULT RegisterLibrary() {
-  // The AppID keys only tie the classes to DCOM settings, which an in-process library never
-  // uses; failing to write them must not keep callers from the classes and the type library.
-  RegisterAppId();
-  for (const ObjectMapEntry& entry : ObjectMap())
-    if (HRESULT hr = RegisterClass(entry); FAILED(hr)) return hr;
-  return RegisterTypeLibrary();
+  return ClassesRegistry::AsOneChange([] {
+    // The AppID keys only tie the classes to DCOM settings, which an in-process library never
+    // uses; failing to write them must not keep callers from the classes and the type library.
+    RegisterAppId();
+    for (const ObjectMapEntry& entry : ObjectMap())
+      if (HRESULT hr = RegisterClass(entry); FAILED(hr)) return hr;
+    return RegisterTypeLibrary();
+  });
 }
 
 HRESULT UnregisterLibrary() {
-  classes.RemoveTree(L"AppID\\" + GuidText(APPID_vantoSignatureComUtils));
-  classes.RemoveTree(kAppKeyByModule);
-  for (const ObjectMapEntry& entry : ObjectMap())
-    if (HRESULT hr = classes.RemoveTree(ClassKey(*entry.pclsid)); FAILED(hr)) return hr;
-  return UnregisterTypeLibrary();
+  return ClassesRegistry::AsOneChange([] {
+    classes.RemoveTree(L"AppID\\" + GuidText(APPID_vantoSignatureComUtils));
+    classes.RemoveTree(kAppKeyByModule);
+    for (const ObjectMapEntry& entry : ObjectMap())
+      if (HRESULT hr = classes.RemoveTree(ClassKey(*entry.pclsid)); FAILED(hr)) return hr;
+    return UnregisterTypeLibrary();
+  });
 }

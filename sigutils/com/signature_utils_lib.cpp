@@ -75,6 +75,8 @@ bool CSignatureUtilsLib::LendPoints() {
   LONG nCount = 0;
   ThrowIfFailed(m_pSignaturePoints->get_Count(&nCount));
   if (nCount <= 0) return false;
+  // No list holds more: one that claims to is refused before anything is made for its points.
+  if (nCount > CSignaturePoints::kMaxPoints) throw CVTError(E_INVALIDARG, L"m_pSignaturePoints");
   if (IsInProcessList(m_pSignaturePoints)) {
     ULONG_PTR dwData = 0;
     ThrowIfFailed(m_pSignaturePoints->GetData(&dwData));

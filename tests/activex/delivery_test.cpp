@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "control_fixture.hpp"
+#include "receiver_without_type_information.hpp"
 
 namespace activex_test {
 namespace {
@@ -82,6 +83,48 @@ TEST_F(ActiveXDelivery, SinksReceiveOnlyWhileNoHandlerIsSet) {
   EXPECT_EQ(second->received.texts(), std::vector<std::string>{"to both sinks"});
   EXPECT_EQ(handler->received.texts(), std::vector<std::string>{"to the handler"});
   page.run([&] { EXPECT_EQ(first->dispids, (std::vector<DISPID>{2, 2})); });
+}
+
+// A page's script objects may come from any implementation, one without C++ type information
+// among them: the control reaches a sink and a handler (set by late binding, as a script sets
+// it) through their interfaces alone, and lets them go again.
+TEST_F(ActiveXDelivery, ReceiversWithoutTypeInformationAreCalled) {
+  auto control = make_control();
+  recorder to_sink, to_handler;
+  auto sink = NewReceiverWithoutTypeInformation([&](IDispatch* event) { to_sink.add(read_data(event)); });
+  auto handler = NewReceiverWithoutTypeInformation([&](IDispatch* event) { to_handler.add(read_data(event)); });
+  const DWORD cookie = advise(control.get(), sink.get());
+  write(control.get(), "to the sink");
+  ASSERT_TRUE(to_sink.wait_for(1));
+
+  page.run([&] {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_DISPATCH;
+    value.pdispVal = handler.get();
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&value, &named, 1, 1};
+    EXPECT_EQ(control->Invoke(DISPID_VTPAD_ONMESSAGE, IID_NULL, 0, DISPATCH_PROPERTYPUTREF, &params, nullptr,
+                              nullptr, nullptr),
+              S_OK);
+  });
+  write(control.get(), "to the handler");
+  ASSERT_TRUE(to_handler.wait_for(1));
+  EXPECT_EQ(to_sink.texts(), std::vector<std::string>{"to the sink"});
+  EXPECT_EQ(to_handler.texts(), std::vector<std::string>{"to the handler"});
+
+  set_handler(control.get(), nullptr);
+  page.run([&] {
+    IConnectionPoint* point = nullptr;
+    ASSERT_EQ(control->FindConnectionPoint(DIID__IVTPadActiveXServerEvents, &point), S_OK);
+    EXPECT_EQ(point->Unadvise(cookie), S_OK);
+    point->Release();
+  });
+  control.reset();
+  page.run([&] {
+    sink.reset();
+    handler.reset();
+  });
 }
 
 TEST_F(ActiveXDelivery, MessagesWithoutReceiverAreLostAndFailingHandlersDoNotStopTheRest) {

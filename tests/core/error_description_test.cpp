@@ -40,17 +40,10 @@ TEST_F(CoreErrorDescription, OwnTextFollowsTheUserInterfaceLanguage) {
   EXPECT_EQ(describe(-400), L"Not all mandatory fields were selected.");
 }
 
-TEST_F(CoreErrorDescription, ASignatureTooLongForItsDataSaysSo) {
-  vtpad_system_control::set_ui_language(0x0409);
-  EXPECT_EQ(describe(utilities::too_many_signature_points),
-            L"The signature holds more points than its signature data can carry.");
-  utilities::set_wacom_support_exists(true);
-  EXPECT_EQ(describe(utilities::too_many_signature_points),
-            L"The signature holds more points than its signature data can carry.");
-}
-
 TEST_F(CoreErrorDescription, CodesBelowTheTableHaveNoText) {
-  EXPECT_EQ(describe(-402), L"unchanged");
+  EXPECT_EQ(describe(-401), L"unchanged");
+  utilities::set_wacom_support_exists(true);
+  EXPECT_EQ(describe(-401), L"unchanged");
   EXPECT_EQ(describe(INT32_MIN), L"unchanged");
 }
 

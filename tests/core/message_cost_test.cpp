@@ -108,6 +108,14 @@ TEST(CoreMessageCost, EveryShapeStaysWithinTenTimesItsSize) {
        }},
       {"long text parameter", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")", 'x',
        "\"}", [](const outcome& o) { return o.delivered && o.replies.count == 1 && o.replies.code == "0"; }},
+      // The name goes into the tree once, not copied on its way there.
+      {"long member name", request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION",")", 'k', R"(":"v"})",
+       [](const outcome& o) { return o.delivered && o.replies.count == 1 && o.replies.code == "0"; }},
+      // The driver gets the page's text once, in its own encoding; nothing else copies it.
+      {"long pad subset", request_head + R"(TOKEN_CMD_SEARCH_FOR_PADS","TOKEN_PARAM_PAD_SUBSET":")", 'A', "\"}",
+       [](const outcome& o) { return o.delivered && o.replies.count == 1 && o.replies.code != "none"; }},
+      {"long port list", request_head + R"(TOKEN_CMD_API_DEVICE_SET_COM_PORT","TOKEN_PARAM_PORT_LIST":")", '7', "\"}",
+       [](const outcome& o) { return o.delivered && o.replies.count == 1 && o.replies.code != "none"; }},
   };
   for (const message_case& c : cases) EXPECT_EXIT(handle_within_budget(c), ::testing::ExitedWithCode(0), "") << c.shape;
 }

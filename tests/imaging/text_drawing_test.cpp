@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "text_drawing.h"
 
@@ -43,6 +46,39 @@ TEST(ImagingText, WrappingAddsWholeLines) {
   std::string joined;
   for (const auto& l : imaging::layout_lines("Unterschriftsberechtigter", font, 40)) joined += l;
   EXPECT_EQ(joined, "Unterschriftsberechtigter");
+}
+
+// Wrapping is greedy on whole-line widths: each line is as wide as it may be, measured whole,
+// whatever sums the layout adds up on its way. Random paragraphs in several faces and widths.
+TEST(ImagingText, EachWrappedLineIsTheLongestRunOfWordsThatFits) {
+  const std::vector<std::string> words = {
+      "I",  "agree", "that", "the", "W",       "Kaufvertrag", "\u00C4nderung", "m\u00FCssen",    "fi",
+      "5,", "ok.",   "xyz",  "a",   "1234567", "terms",       "(Stra\u00DFe",  "\u00DCberlingen", "\u00E9t\u00E9"};
+  std::mt19937 random(29);
+  for (int round = 0; round < 300; ++round) {
+    font_spec font{"Arial", static_cast<double>(std::uniform_int_distribution(8, 40)(random))};
+    font.bold = random() % 3 == 0;
+    font.italic = random() % 4 == 0;
+    const int32_t width = std::uniform_int_distribution(40, 600)(random);
+    std::string paragraph;
+    for (int count = std::uniform_int_distribution(1, 60)(random); count > 0; --count) {
+      const std::string& word = words[random() % words.size()];
+      if (imaging::measure_text_width(word, font) > width) continue;  // breaking a word is checked above
+      paragraph += (paragraph.empty() ? "" : " ") + word;
+    }
+    SCOPED_TRACE(paragraph + " in " + std::to_string(width) + " at " + std::to_string(font.size_px));
+    const auto lines = imaging::layout_lines(paragraph, font, width);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      joined += (i ? " " : "") + lines[i];
+      EXPECT_LE(imaging::measure_text_width(lines[i], font), width) << lines[i];
+      if (i + 1 < lines.size()) {
+        const std::string next_word = lines[i + 1].substr(0, lines[i + 1].find(' '));
+        EXPECT_GT(imaging::measure_text_width(lines[i] + " " + next_word, font), width) << lines[i];
+      }
+    }
+    EXPECT_EQ(joined, paragraph);
+  }
 }
 
 TEST(ImagingText, SizeIsTheHeightOfALineDescendersIncluded) {

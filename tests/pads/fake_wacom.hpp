@@ -1,6 +1,8 @@
-// A Wacom support that stands in for the tablet side, recording what is asked of it.
+// A Wacom support that stands in for the tablet: it answers as its record says and records what
+// is asked of it. The record outlives the support object, which Wacom mode deletes when it ends.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +15,13 @@ namespace pads_test {
 namespace vt = websocket::applications::vtpadserver;
 
 struct wacom_record {
-  int tablets = 0;
+  int tablets = 0;  // what a count finds
+  bool connected = false;
+  bool capturing = false;
+  int32_t open_result = 0;
   int32_t close_result = 0;
+  int32_t capture_result = 0;  // of start, stop, cancel and screen set-up
+  std::vector<uint8_t> sign_data;
   std::vector<std::string> calls;
   bool destroyed = false;
   VTEventCallback callback = nullptr;
@@ -27,15 +34,28 @@ class fake_wacom : public vt::wacom_support {
   ~fake_wacom() override { r_.destroyed = true; }
 
   int32_t device_count() override { return log("count"), r_.tablets; }
-  int32_t open(int32_t index) override { return log("open " + std::to_string(index)), 0; }
-  int32_t close() override { return log("close"), r_.close_result; }
-  bool device_connected() const override { return true; }
-  bool capturing() const override { return false; }
-  int32_t start_capture() override { return log("start"), 0; }
-  int32_t stop_capture() override { return log("stop"), 0; }
-  int32_t cancel_capture() override { return log("cancel"), 0; }
-  int32_t setup_screen() override { return log("screen"), 0; }
-  int32_t sign_data(uint8_t*, int32_t* size) override { return *size = 0, 0; }
+  pull take_pull() override { return {}; }
+  int32_t open(int32_t index) override {
+    log("open " + std::to_string(index));
+    if (r_.open_result == 0) r_.connected = true;
+    return r_.open_result;
+  }
+  int32_t close() override {
+    log("close");
+    r_.connected = false;
+    return r_.close_result;
+  }
+  bool device_connected() const override { return r_.connected; }
+  bool capturing() const override { return r_.capturing; }
+  int32_t start_capture() override { return capture("start", true); }
+  int32_t stop_capture() override { return capture("stop", false); }
+  int32_t cancel_capture() override { return capture("cancel", false); }
+  int32_t setup_screen() override { return capture("screen", r_.capturing); }
+  int32_t sign_data(uint8_t* buffer, int32_t* size) override {
+    if (buffer != nullptr) std::memcpy(buffer, r_.sign_data.data(), r_.sign_data.size());
+    *size = static_cast<int32_t>(r_.sign_data.size());
+    return 0;
+  }
   int32_t signature_image(const image_request&, uint8_t*, int32_t* size) override {
     return log("image"), *size = 0, 0;
   }
@@ -53,6 +73,11 @@ class fake_wacom : public vt::wacom_support {
 
  private:
   void log(const std::string& call) { r_.calls.push_back(call); }
+  int32_t capture(const std::string& call, bool capturing) {
+    log(call);
+    r_.capturing = capturing;
+    return r_.capture_result;
+  }
   wacom_record& r_;
 };
 

@@ -16,8 +16,9 @@ namespace com_test {
 class unloadable_library {
  public:
   explicit unloadable_library(std::filesystem::path path) : path_(std::filesystem::canonical(path).string()) {
-    char pattern[] = "/tmp/vtpad-unload-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) registry_folder_ = pattern;
+    // In the build's test output, where a program that dies before removing it leaves it.
+    std::string pattern = std::string(std::getenv("VTPAD_TEST_OUTPUT")) + "/unload-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) registry_folder_ = pattern;
     ::setenv("VTPAD_REGISTRY_DIR", registry_folder_.c_str(), 1);
   }
   ~unloadable_library() {

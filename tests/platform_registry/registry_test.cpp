@@ -11,42 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "registry_fixture.hpp"
 #include "win_registry.h"
 
 namespace {
 
-std::vector<BYTE> utf16_bytes(std::u16string_view text) {
-  std::vector<BYTE> bytes;
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<BYTE>(c & 0xFF));
-    bytes.push_back(static_cast<BYTE>(c >> 8));
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
-  return bytes;
-}
-
-class PlatformRegistry : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vtpad-registry-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    ::setenv("VTPAD_REGISTRY_DIR", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("VTPAD_REGISTRY_DIR");
-    std::filesystem::remove_all(folder_);
-  }
-
-  HKEY create(HKEY root, const wchar_t* path) {
-    HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
-    return key;
-  }
-
-  std::filesystem::path folder_;
-};
+using namespace registry_test;
 
 TEST_F(PlatformRegistry, TypedValuesRoundTripAndSurviveReopening) {
   HKEY key = create(HKEY_CURRENT_USER, L"Software\\Vanto Test\\Sub");
@@ -180,11 +150,6 @@ TEST_F(PlatformRegistry, ACorruptFileIsReportedNotOverwritten) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "garbage");
-}
-
-std::string file_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A store that exists but cannot be read is no empty registry: every change is refused, and the

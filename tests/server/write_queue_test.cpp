@@ -1,5 +1,7 @@
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,53 +125,129 @@ TEST(ServerWriteQueue, AClientTooFarBehindKeepsItsFramesThenGets1008AndNothingMo
   EXPECT_EQ(budget.in_use(), 0u);
 }
 
-TEST(ServerWriteQueue, OverTheTotalTheLargestHoldersGiveWayNotTheOneThatReads) {
-  vt::write_budget budget(10000);
-  struct told {
-    std::atomic<int> times{0};
-    std::atomic<bool> start_writer{false};
-  } big_told, middle_told;
-  auto handler = [](told& t) {
-    return [&t](bool start_writer) {
-      ++t.times;
-      t.start_writer = start_writer;
-    };
-  };
-  vt::write_queue big(budget, vt::write_queue::default_limit, handler(big_told));
-  vt::write_queue middle(budget, vt::write_queue::default_limit, handler(middle_told));
-  vt::write_queue reader(budget);
-  // The big one's writer is at work with a batch the client does not take.
-  push_text(big, std::string(3000, 'b'));
-  vt::write_queue::batch stuck;
-  ASSERT_EQ(big.take_batch(stuck), vt::write_queue::next::write);
-  push_text(big, std::string(3000, 'b'));
-  push_text(middle, std::string(2500, 'm'));
-  EXPECT_LE(budget.in_use(), 10000u);
+// A client whose writer waits for it: what it holds is in flight, and it takes none of it.
+struct stuck_client {
+  std::atomic<int> told{0};
+  vt::write_queue queue;
+  vt::write_queue::batch in_flight;
 
-  // The reader's frame does not fit: the largest holder drops what waits, and that is enough.
+  stuck_client(vt::write_budget& budget, std::size_t bytes)
+      : queue(budget, vt::write_queue::default_limit, [this] { ++told; }) {
+    push_text(queue, std::string(bytes, 's'));
+    queue.take_batch(in_flight);
+    queue.waiting_for_client();
+  }
+};
+
+// The budgets below count a client as making no progress as soon as its writer waits for it.
+constexpr std::chrono::seconds no_grace{0};
+
+TEST(ServerWriteQueue, BytesInFlightOfAClientThatTakesNothingGoBackWhenItGivesWay) {
+  vt::write_budget budget(10000, no_grace);
+  stuck_client stuck(budget, 9000);
+  ASSERT_EQ(stuck.in_flight.size(), 1u);
+  EXPECT_GT(budget.in_use(), 9000u) << "bytes in flight count";
+
+  vt::write_queue reader(budget);
   const auto pushed = push_text(reader, std::string(1500, 'r'));
   EXPECT_FALSE(pushed.error);
-  EXPECT_EQ(big_told.times, 1);
-  EXPECT_FALSE(big_told.start_writer) << "its writer is still at work";
-  EXPECT_EQ(middle_told.times, 0);
-  EXPECT_TRUE(big.closing());
-  EXPECT_FALSE(middle.closing());
-  EXPECT_LE(budget.in_use(), 10000u);
-
-  // The batch in flight still goes, then the close frame; the dropped frame never does.
-  big.written(stuck);
-  const auto frames = frames_of(drain(big).wire);
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(close_code(frames[0]), 1008);
+  EXPECT_FALSE(pushed.overflowed);
+  EXPECT_EQ(stuck.told, 1);
+  EXPECT_LE(budget.in_use(), 10000u) << "what was in flight is no longer counted";
+  EXPECT_EQ(push_text(stuck.queue, "more").error, boost::asio::error::eof);
+  // The write in flight ends when the connection closes; its bytes are not given back twice.
+  const std::size_t before = budget.in_use();
+  stuck.queue.written(stuck.in_flight);
+  EXPECT_EQ(budget.in_use(), before);
+  vt::write_queue::batch none;
+  EXPECT_EQ(stuck.queue.take_batch(none), vt::write_queue::next::idle) << "nothing goes after it, no close frame";
   EXPECT_EQ(texts_of(frames_of(drain(reader).wire)), std::vector<std::string>{std::string(1500, 'r')});
+  EXPECT_EQ(budget.in_use(), 0u);
+}
 
-  // A holder that would itself hold the most is refused, and others keep theirs.
-  vt::write_queue greedy(budget);
-  EXPECT_FALSE(push_text(greedy, std::string(1000, 'g')).error);
-  const auto refused = push_text(greedy, std::string(9000, 'g'));
-  EXPECT_TRUE(refused.overflowed);
-  EXPECT_EQ(middle_told.times, 0) << "the greedy queue would hold more than the middle one";
-  EXPECT_FALSE(middle.closing());
+TEST(ServerWriteQueue, ManyMediumHoldersGiveWayToOneLargerFrameTheLargestFirst) {
+  vt::write_budget budget(6000, no_grace);
+  std::vector<std::unique_ptr<stuck_client>> holders;
+  for (std::size_t bytes : {950, 900, 940, 910, 930, 920}) holders.push_back(std::make_unique<stuck_client>(budget, bytes));
+  vt::write_queue reader(budget);
+  EXPECT_FALSE(push_text(reader, std::string(1500, 'r')).error);
+  // 5,550 bytes were held: the two largest holders make room for 1,500 more.
+  const std::vector<int> told = [&] {
+    std::vector<int> t;
+    for (const auto& holder : holders) t.push_back(holder->told);
+    return t;
+  }();
+  EXPECT_EQ(told, (std::vector<int>{1, 0, 1, 0, 0, 0}));
+  EXPECT_LE(budget.in_use(), 6000u);
+}
+
+TEST(ServerWriteQueue, AClientThatTakesItsMessagesIsNeverClosedForWhatOthersHold) {
+  vt::write_budget budget(10000, no_grace);
+  stuck_client stuck(budget, 5000);
+  // A page in the middle of a large reply: its writer has a batch out and the client takes it.
+  std::atomic<int> reader_told{0};
+  vt::write_queue reader(budget, vt::write_queue::default_limit, [&] { ++reader_told; });
+  push_text(reader, std::string(4000, 'r'));
+  vt::write_queue::batch taking;
+  ASSERT_EQ(reader.take_batch(taking), vt::write_queue::next::write);
+  reader.waiting_for_client();
+  reader.client_took_bytes();
+
+  // Over the total: the one that makes no progress gives way, the reader's frame is counted.
+  EXPECT_FALSE(push_text(reader, std::string(3000, 'r')).error);
+  EXPECT_EQ(stuck.told, 1);
+  // Over it again with none left to give way: counted all the same, whoever asks.
+  vt::write_queue other(budget);
+  EXPECT_FALSE(push_text(other, std::string(5000, 'o')).error);
+  EXPECT_FALSE(push_text(reader, std::string(2000, 'r')).error);
+  EXPECT_GT(budget.in_use(), 10000u);
+  EXPECT_EQ(reader_told, 0);
+  EXPECT_FALSE(reader.closing());
+
+  // A wait shorter than the grace is no stall either.
+  vt::write_budget patient(1000, std::chrono::hours(1));
+  stuck_client waiting(patient, 900);
+  vt::write_queue asking(patient);
+  EXPECT_FALSE(push_text(asking, std::string(500, 'a')).error);
+  EXPECT_EQ(waiting.told, 0);
+}
+
+TEST(ServerWriteQueue, AStalledClientThatAsksForMoreGivesWayItself) {
+  vt::write_budget budget(10000, no_grace);
+  stuck_client stuck(budget, 9000);
+  const auto pushed = push_text(stuck.queue, std::string(2000, 'm'));
+  EXPECT_EQ(pushed.error, boost::asio::error::eof);
+  EXPECT_EQ(stuck.told, 1);
+  EXPECT_EQ(budget.in_use(), 0u);
+}
+
+TEST(ServerWriteQueue, ReadersAndStalledClientsOnManyThreadsKeepTheLedgerExact) {
+  // Readers push beside clients that give way while their own connections end them.
+  vt::write_budget budget(165000, no_grace);
+  for (int round = 0; round < 10; ++round) {
+    std::vector<std::unique_ptr<stuck_client>> stuck;
+    for (int i = 0; i < 8; ++i) stuck.push_back(std::make_unique<stuck_client>(budget, 20000));
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        vt::write_queue reader(budget);
+        for (int i = 0; i < 50; ++i) {
+          if (push_text(reader, std::string(3000, 'r')).error) ++refused;
+          drain(reader);
+        }
+      });
+    threads.emplace_back([&] {
+      for (auto& each : stuck) {
+        each->queue.written(each->in_flight);
+        each->queue.shut();
+      }
+    });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(refused, 0);
+    stuck.clear();
+    EXPECT_EQ(budget.in_use(), 0u);
+  }
 }
 
 TEST(ServerWriteQueue, NoFrameOfAnotherThreadFollowsTheCloseFrame) {

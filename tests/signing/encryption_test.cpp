@@ -139,9 +139,7 @@ TEST_F(Signing, EncryptedSignDataOpensWithThePagesKey) {
   } cases[] = {{20, "buffer, 0, 0, 20"}, {32, "buffer, 1, 0, 32"}, {0, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hash_length);
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(11)});
+    start_afresh({pad_json(11)});
     const auto hash = hash_of(c.hash_length);
     ASSERT_EQ(open_and_start(encryption("True", hash), true), 0);
     EXPECT_EQ(driver_args("VTDeviceGetCapabilities"), (std::vector<std::string>{"0"}));
@@ -170,9 +168,7 @@ TEST_F(Signing, EncryptedSignDataOpensWithThePagesKey) {
 TEST_F(Signing, DocumentHashOfAnotherLengthIsRefusedBeforeAnythingIsDrawn) {
   for (const std::string& hash : {base64(hash_of(16)), base64(hash_of(21)), std::string("no base64!")}) {
     SCOPED_TRACE(hash);
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(11)});
+    start_afresh({pad_json(11)});
     const int result = open_and_start(encryption("TRUE", {}) + R"(,"TOKEN_PARAM_DOCHASH":")" + hash + "\"", true);
     EXPECT_EQ(result, -3);
     EXPECT_TRUE(driver_calls("VTRSASetHash").empty());
@@ -186,9 +182,7 @@ TEST_F(Signing, EncryptionNeedsInterface130AndThePadsCapability) {
   EXPECT_TRUE(driver_calls("VTDeviceGetCapabilities").empty());
   EXPECT_FALSE(screen_touched());
 
-  session_.reset();
-  session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-  configure({pad_json(11, R"(,"capabilities":191)")});  // every bit but 0x40
+  start_afresh({pad_json(11, R"(,"capabilities":191)")});  // every bit but 0x40
   EXPECT_EQ(open_and_start(encryption("true", hash_of(20)), true), -25);
   EXPECT_EQ(driver_args("VTDeviceGetCapabilities"), (std::vector<std::string>{"0"}));
   EXPECT_TRUE(driver_calls("VTRSASetEncryptionCert").empty());

@@ -70,6 +70,13 @@ class Signing : public ::testing::Test {
     vtpadsim_clear_call_log();
   }
 
+  // A new session on these pads, for each case of a table to start afresh.
+  void start_afresh(const std::vector<std::string>& pads) {
+    session_.reset();
+    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
+    configure(pads);
+  }
+
   static std::string request(const std::string& cmd, const std::string& params = "") {
     return "{\"TOKEN_TYPE\":\"TOKEN_TYPE_REQUEST\",\"TOKEN_CMD\":\"" + cmd + "\"" + params + "}";
   }

@@ -3,6 +3,8 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "VTPadLib.h"
 #include "data/signature_data.h"
@@ -53,19 +55,29 @@ TEST_F(Signing, WholeRoadAtTheNewestAndTheOldestInterface) {
   for (const std::string version : {"3.1.0.0", "1.0.0.0"}) {
     SCOPED_TRACE(version);
     const bool newest = version == "3.1.0.0";
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(11)});
+    start_afresh({pad_json(11, R"(,"capabilities":64,"serial":"SN-1","firmware":"2.4")")});
     use_version(version);
 
-    const tptree found = ask("TOKEN_CMD_SEARCH_FOR_PADS");
+    const tptree found = ask("TOKEN_CMD_SEARCH_FOR_PADS", R"(,"TOKEN_PARAM_PAD_SUBSET":"HID")");
     ASSERT_EQ(code(found), 0);
     const tptree& listed = found.get_child(TOKEN_PARAM_CONNECTED_PADS).begin()->second;
-    EXPECT_EQ(listed.count(TOKEN_PARAM_PAD_CAPABILITIES), newest ? 1u : 0u);
+    std::vector<std::wstring> keys;
+    for (const auto& [key, value] : listed) keys.push_back(key);
+    std::vector<std::wstring> expected_keys = {TOKEN_PARAM_PAD_INDEX,           TOKEN_PARAM_PAD_IP_ADDRESS,
+                                               TOKEN_PARAM_PAD_CONNECTION_TYPE, TOKEN_PARAM_PAD_SERIAL_NUMBER,
+                                               TOKEN_PARAM_PAD_TYPE,            TOKEN_PARAM_PAD_FIRMWARE_VERSION,
+                                               TOKEN_PARAM_PAD_COM_PORT};
+    if (newest) expected_keys.push_back(TOKEN_PARAM_PAD_CAPABILITIES);
+    EXPECT_EQ(keys, expected_keys);
+    EXPECT_EQ(text(listed, TOKEN_PARAM_PAD_SERIAL_NUMBER), L"SN-1");
+    EXPECT_EQ(text(listed, TOKEN_PARAM_PAD_TYPE), L"11");
 
     const tptree opened = ask("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")");
     ASSERT_EQ(code(opened), 0);
+    EXPECT_EQ(text(opened, TOKEN_PARAM_PAD_DISPLAY_WIDTH), L"640");
+    EXPECT_EQ(text(opened, TOKEN_PARAM_PAD_SAMPLING_RATE), L"250");
     EXPECT_EQ(opened.count(TOKEN_PARAM_PAD_X_RESOLUTION), newest ? 1u : 0u);
+    EXPECT_EQ(text(opened, TOKEN_PARAM_PAD_DIALOG_HEIGHT), newest ? L"424" : L"<none>");
 
     ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START",
                        R"(,"TOKEN_PARAM_FIELD_NAME":"Signature","TOKEN_PARAM_CUSTOM_TEXT":"I agree")")),
@@ -91,6 +103,10 @@ TEST_F(Signing, WholeRoadAtTheNewestAndTheOldestInterface) {
     EXPECT_FALSE(sign_data.get_child_optional(TOKEN_PARAM_CERT_ID));
     const auto points = imported_points(utilities::decode_base64(text(sign_data, TOKEN_PARAM_SIGNATURE_SIGN_DATA)));
     ASSERT_EQ(points.size(), std::size(stroke));
+    // The drawn stroke goes right and down: so do the captured points.
+    EXPECT_LT(points[0].x, points[1].x);
+    EXPECT_LT(points[1].x, points[2].x);
+    EXPECT_LT(points[0].y, points[2].y);
 
     // Each point event is the captured sample, scaled to display units by the driver (after
     // the threefold resolution from interface 1.0.2.4 on); pressure becomes 0 or 1.

@@ -71,23 +71,25 @@ std::filesystem::path output_folder() {
   return folder != nullptr ? std::filesystem::path(folder) : std::filesystem::temp_directory_path();
 }
 
+// The hot spots and the signing rectangle the driver gets for each group, and the button
+// centres that the simulated driver's README gives to people who press them through its control
+// socket: each raises its own event.
 TEST_F(Signing, ButtonsAndSigningRectanglePerGroup) {
   const struct {
     int type;
     std::vector<std::string> hot_spots;  // cancel, retry, OK
     std::string sign_rect;
+    double cancel_x, retry_x, ok_x, button_y;  // as the README gives them
   } cases[] = {
-      {1, {"35, 2, 36, 36", "142, 2, 36, 36", "248, 2, 36, 36"}, "0, 40, 0, 0"},
-      {11, {"82, 4, 48, 48", "296, 4, 48, 48", "509, 4, 48, 48"}, "0, 56, 0, 0"},
-      {16, {"109, 4, 48, 48", "376, 4, 48, 48", "642, 4, 48, 48"}, "0, 56, 0, 0"},
-      {21, {"189, 4, 48, 48", "616, 4, 48, 48", "1042, 4, 48, 48"}, "0, 56, 0, 0"},
-      {31, {"88, 10, 80, 80", "344, 10, 80, 80", "600, 10, 80, 80"}, "0, 100, 0, 0"},
+      {1, {"35, 2, 36, 36", "142, 2, 36, 36", "248, 2, 36, 36"}, "0, 40, 0, 0", 53, 160, 266, 20},
+      {11, {"82, 4, 48, 48", "296, 4, 48, 48", "509, 4, 48, 48"}, "0, 56, 0, 0", 106, 320, 533, 28},
+      {16, {"109, 4, 48, 48", "376, 4, 48, 48", "642, 4, 48, 48"}, "0, 56, 0, 0", 133, 400, 666, 28},
+      {21, {"189, 4, 48, 48", "616, 4, 48, 48", "1042, 4, 48, 48"}, "0, 56, 0, 0", 213, 640, 1066, 28},
+      {31, {"88, 10, 80, 80", "344, 10, 80, 80", "600, 10, 80, 80"}, "0, 100, 0, 0", 128, 384, 640, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(c.type)});
+    start_afresh({pad_json(c.type)});
     ASSERT_EQ(open_and_start("", true), 0);
     EXPECT_EQ(driver_args("VTSensorAddHotSpot"), c.hot_spots);
     EXPECT_EQ(driver_args("VTSensorSetSignRect"), (std::vector<std::string>{c.sign_rect}));
@@ -97,6 +99,17 @@ TEST_F(Signing, ButtonsAndSigningRectanglePerGroup) {
     EXPECT_EQ(calls[calls.size() - 3].name + "(" + calls[calls.size() - 3].args + ")", "VTDisplaySetTarget(0)");
     EXPECT_EQ(calls[calls.size() - 2].name + "(" + calls[calls.size() - 2].args + ")", "VTDisplaySetImageFromStore(1)");
     EXPECT_EQ(calls.back().name, "VTSignatureStart");
+
+    const std::pair<double, const wchar_t*> presses[] = {{c.retry_x, TOKEN_CMD_SIGNATURE_RETRY},
+                                                         {c.cancel_x, TOKEN_CMD_SIGNATURE_CANCEL},
+                                                         {c.ok_x, TOKEN_CMD_SIGNATURE_CONFIRM}};
+    for (const auto& [x, event] : presses) {
+      server_.clear();
+      ASSERT_EQ(vtpadsim_press(x, c.button_y), 0) << "at " << x << ", " << c.button_y;
+      ASSERT_EQ(vtpadsim_wait_events(5000), 0);
+      ASSERT_EQ(server_.count(), 1u) << "at " << x << ", " << c.button_y;
+      EXPECT_EQ(text(server_.last(), TOKEN_CMD), event);
+    }
   }
 }
 
@@ -104,9 +117,7 @@ TEST_F(Signing, MissingButtonImageEndsTheScreenWithoutACapture) {
   // Group B: cancel 102, retry 108; the buttons before the missing one stay drawn.
   for (const auto& [image, buttons_drawn] : {std::pair{102, 0u}, std::pair{108, 1u}}) {
     SCOPED_TRACE(image);
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(11)});
+    start_afresh({pad_json(11)});
     resources::testing::remove(image);
     EXPECT_EQ(open_and_start("", true), -19);
     resources::testing::restore_all();
@@ -168,9 +179,7 @@ TEST_F(Signing, DefaultLayoutPerGroupWithAPictureOfEachScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group);
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(c.type)});
+    start_afresh({pad_json(c.type)});
     ASSERT_EQ(open_and_start(), 0);
     const vtpad_test::screen_pixels background = vtpad_test::visible_screen(c.width, c.height);
     vtpadsim_clear_call_log();
@@ -253,22 +262,81 @@ TEST_F(Signing, PadTypeInNoGroupIsNotSupported) {
 }
 
 TEST_F(Signing, BlocksLowerThanTheSmallestFontStillShowTheirTexts) {
-  // Group A, 320 × 160: the text area is 62 pixels high, so a block of 20 % is too low for
-  // size 12; it is drawn at 11, and what fits of it shows.
-  configure({pad_json(1)});
-  ASSERT_EQ(open_and_start(layout({block("Name", "100", "20"), block("City", "100", "20"), block("Date", "100", "30")}),
-                           true),
-            0);
-  const auto draws = block_draws();
-  ASSERT_EQ(draws.size(), 3u);
-  for (const text_call& call : draws) {
-    SCOPED_TRACE(call.text + ": " + call.rect);
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(call.rect.c_str(), "%d, %d, %d, %d", &x, &y, &width, &height), 4);
-    int ink = 0;
-    for (int row = y; row < y + height; ++row)
-      for (int column = x; column < x + width; ++column) ink += vtpadsim_pixel(-1, 0, column, row) != 0xFFFFFF;
-    EXPECT_GT(ink, 20);
+  // Blocks too low for size 12 are drawn at 11 and show what fits of their text, clipped to the
+  // block: the whole screen is the one without texts, with each text drawn on it whole and cut
+  // to its block.
+  const std::string name = "Name gjpq";
+  const std::string shared = R"(,"TOKEN_PARAM_FONT_SIZE_ID":"1")";
+  const struct {
+    const char* name;
+    int type, width, height;
+    std::vector<std::string> blocks;
+  } cases[] = {
+      {"group A, 12 and 18 pixels", 1, 320, 160,
+       {block("Name", "100", "20"), block("City", "100", "20"), block("Date", "100", "30")}},
+      {"group B, 5, 7 and 10 pixels", 11, 640, 480,
+       {block(name, "100", "2"), block(name, "100", "3"), block(name, "100", "4")}},
+      {"group A, 6 and 9 pixels", 1, 320, 160, {block(name, "100", "10"), block(name, "100", "15")}},
+      {"a low block that shares its size with a high one", 11, 640, 480,
+       {block(name, "100", "30", shared), block(name, "100", "4.6", shared)}},
+      {"the same, the low block first", 11, 640, 480,
+       {block(name, "100", "4.6", shared), block(name, "100", "30", shared)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh({pad_json(c.type)});
+    ASSERT_EQ(open_and_start(layout(c.blocks), true), 0);
+    const vtpad_test::screen_pixels shown = vtpad_test::visible_screen(c.width, c.height);
+    const auto draws = block_draws();
+    ASSERT_EQ(draws.size(), c.blocks.size());
+
+    const auto screen_without_texts = [&] {
+      EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
+      return vtpad_test::visible_screen(c.width, c.height);
+    };
+    vtpad_test::screen_pixels expected = screen_without_texts();
+    for (const text_call& call : draws) {
+      SCOPED_TRACE(call.text + ": " + call.rect + " at " + std::to_string(call.font_size));
+      box block{};
+      ASSERT_EQ(std::sscanf(call.rect.c_str(), "%d, %d, %d, %d", &block.left, &block.top, &block.width, &block.height),
+                4);
+      const vtpad_test::screen_pixels whole = screen_without_texts();
+      ASSERT_EQ(VTDisplaySetTarget(0), 0);
+      ASSERT_EQ(VTDisplaySetFont(u"Arial", call.font_size, 0), 0);
+      const std::u16string text_alone(call.text.begin(), call.text.end());
+      ASSERT_EQ(VTDisplaySetText(block.left, block.top, 0, text_alone.c_str()), 0);
+      const vtpad_test::screen_pixels text = vtpad_test::visible_screen(c.width, c.height);
+      const box ink = changed_box(text, whole, block);
+      EXPECT_GT(ink.width, 0) << "the block shows a part of its text";
+      for (int y = block.top; y < block.top + block.height; ++y)
+        for (int x = block.left; x < block.left + block.width; ++x)
+          expected.rgb[static_cast<std::size_t>(y * c.width + x)] = text.at(x, y);
+    }
+    EXPECT_EQ(vtpad_test::pixels_that_differ(shown, expected), 0);
+  }
+}
+
+TEST_F(Signing, BlockLeftWithNoRoomIsNotDrawn) {
+  // A block placed once the text area is full, or one whose width rounds to nothing, has no room;
+  // the pad would take its size of 0 as reaching to the display's edge.
+  std::string overflow;
+  for (int i = 0; i < 30; ++i) overflow += "Overflow gjpq ";
+  const struct {
+    const char* name;
+    std::vector<std::string> blocks;  // the last one has no room
+  } cases[] = {
+      {"below a full text area", {block("Main", "100", "100"), block(overflow, "100", "10")}},
+      {"beside a block as wide as the area", {block("Main", "99.88", "10"), block("Tiny gjpq", "0.02", "10")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh({pad_json(11)});
+    ASSERT_EQ(open_and_start(layout({c.blocks.front()}), true), 0);
+    const vtpad_test::screen_pixels without = vtpad_test::visible_screen(640, 480);
+    vtpadsim_clear_call_log();
+    ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START", layout(c.blocks))), 0);
+    EXPECT_EQ(block_draws().size(), 1u);
+    EXPECT_EQ(vtpad_test::pixels_that_differ(vtpad_test::visible_screen(640, 480), without), 0);
   }
 }
 
@@ -315,9 +383,7 @@ TEST_F(Signing, MaximumFontSizeIsAShareOfTheGroupsLargest) {
   } cases[] = {{11, "", 40}, {11, "50", 20}, {1, "", 20}, {1, "75", 15}, {1, "50", 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + c.max_font_size);
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(c.type)});
+    start_afresh({pad_json(c.type)});
     const std::string extra =
         c.max_font_size.empty() ? "" : R"(,"TOKEN_PARAM_MAX_FONT_SIZE":")" + c.max_font_size + "\"";
     ASSERT_EQ(open_and_start(layout({block("x", "100", "100", extra)}), true), 0);
@@ -418,9 +484,7 @@ TEST_F(Signing, FittingTheTextsLeavesNothingButTheTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    session_.reset();
-    session_ = std::make_unique<test_session>(&server_, &module_, &slot_);
-    configure({pad_json(c.type)});
+    start_afresh({pad_json(c.type)});
     ASSERT_EQ(open_and_start(layout(c.blocks), true), 0);
     const vtpad_test::screen_pixels fitted = vtpad_test::visible_screen(c.width, c.height);
     const auto draws = block_draws();

@@ -1,8 +1,8 @@
 // Search, open, signing and close when the only pad is a Wacom tablet: every device step goes
-// to the Wacom support, which a scripted stand-in plays here.
-#include <cstring>
+// to the Wacom support, which a stand-in plays here.
 #include <thread>
 
+#include "../pads/fake_wacom.hpp"
 #include "device/device_facade.hpp"
 #include "device/wacom_support.hpp"
 #include "signing_fixture.hpp"
@@ -13,84 +13,15 @@ namespace {
 
 using namespace vt::tokens;
 
-// What the tablet answers and what was asked of it; outlives the support object, which Wacom
-// mode deletes when it ends.
-struct tablet_script {
-  bool connected = false;
-  bool capturing = false;
-  int32_t open_result = 0;
-  int32_t close_result = 0;
-  int32_t capture_result = 0;  // of start, stop and screen set-up
-  std::vector<uint8_t> sign_data;
-  std::vector<std::string> calls;
-  VTEventCallback callback = nullptr;
-  void* context = nullptr;
-};
-
-class scripted_tablet : public vt::wacom_support {
- public:
-  explicit scripted_tablet(tablet_script& script) : s_(script) {}
-
-  int32_t device_count() override { return 1; }
-  int32_t open(int32_t index) override {
-    s_.calls.push_back("open " + std::to_string(index));
-    if (s_.open_result == 0) s_.connected = true;
-    return s_.open_result;
-  }
-  int32_t close() override {
-    s_.calls.push_back("close");
-    s_.connected = false;
-    return s_.close_result;
-  }
-  bool device_connected() const override { return s_.connected; }
-  bool capturing() const override { return s_.capturing; }
-  int32_t start_capture() override {
-    s_.calls.push_back("start");
-    s_.capturing = true;
-    return s_.capture_result;
-  }
-  int32_t stop_capture() override {
-    s_.calls.push_back("stop");
-    s_.capturing = false;
-    return s_.capture_result;
-  }
-  int32_t cancel_capture() override {
-    s_.calls.push_back("cancel");
-    s_.capturing = false;
-    return s_.capture_result;
-  }
-  int32_t setup_screen() override {
-    s_.calls.push_back("screen");
-    return s_.capture_result;
-  }
-  int32_t sign_data(uint8_t* buffer, int32_t* size) override {
-    if (buffer != nullptr) std::memcpy(buffer, s_.sign_data.data(), s_.sign_data.size());
-    *size = static_cast<int32_t>(s_.sign_data.size());
-    return 0;
-  }
-  int32_t signature_image(const image_request&, uint8_t*, int32_t* size) override { return *size = 0, 0; }
-  int32_t pad_type() const override { return 500; }
-  tstring firmware() const override { return L"1.10"; }
-  int32_t display_width() const override { return 800; }
-  int32_t display_height() const override { return 480; }
-  int32_t report_rate() const override { return 200; }
-  float x_factor() const override { return 0.5f; }
-  float y_factor() const override { return 0.25f; }
-  void set_event_callback(VTEventCallback callback, void* context) override {
-    s_.callback = callback;
-    s_.context = context;
-  }
-
- private:
-  tablet_script& s_;
-};
+using tablet_record = pads_test::wacom_record;
 
 class SigningWacom : public Signing {
  protected:
   void SetUp() override {
     Signing::SetUp();
     configure({});  // no pad of the maker's driver
-    vt::set_wacom_support_factory([this] { return std::make_unique<scripted_tablet>(tablet_); });
+    tablet_.tablets = 1;
+    vt::set_wacom_support_factory([this] { return std::make_unique<pads_test::fake_wacom>(tablet_); });
   }
   void TearDown() override {
     session_.reset();
@@ -108,7 +39,7 @@ class SigningWacom : public Signing {
     reader.join();
   }
 
-  tablet_script tablet_;
+  tablet_record tablet_;
 };
 
 bool driver_drew_anything() {
@@ -127,8 +58,8 @@ TEST_F(SigningWacom, TabletIsListedOpenedAndClosedThroughTheWacomSupport) {
   EXPECT_EQ(text(pad, TOKEN_PARAM_PAD_IP_ADDRESS), L"");
   EXPECT_EQ(text(pad, TOKEN_PARAM_PAD_CONNECTION_TYPE), L"1");
   EXPECT_EQ(text(pad, TOKEN_PARAM_PAD_SERIAL_NUMBER), L"0000000000");
-  EXPECT_EQ(text(pad, TOKEN_PARAM_PAD_TYPE), L"500");
-  EXPECT_EQ(text(pad, TOKEN_PARAM_PAD_FIRMWARE_VERSION), L"1.10");
+  EXPECT_EQ(text(pad, TOKEN_PARAM_PAD_TYPE), L"300");
+  EXPECT_EQ(text(pad, TOKEN_PARAM_PAD_FIRMWARE_VERSION), L"1.02");
   EXPECT_EQ(text(pad, TOKEN_PARAM_PAD_CAPABILITIES), L"0");
   for (const char* never : {"VTDeviceGetComPort", "VTDeviceGetIPAddress", "VTDeviceGetConnectionType",
                             "VTDeviceGetInfo", "VTDeviceGetCapabilities"})
@@ -136,7 +67,7 @@ TEST_F(SigningWacom, TabletIsListedOpenedAndClosedThroughTheWacomSupport) {
 
   const tptree opened = ask("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")");
   EXPECT_EQ(code(opened), 0);
-  EXPECT_EQ(text(opened, TOKEN_PARAM_PAD_DISPLAY_WIDTH), L"800");
+  EXPECT_EQ(text(opened, TOKEN_PARAM_PAD_DISPLAY_WIDTH), L"320");
   EXPECT_EQ(text(opened, TOKEN_PARAM_PAD_SAMPLING_RATE), L"200");
   EXPECT_TRUE(driver_calls("VTDeviceOpen").empty());
 
@@ -145,6 +76,7 @@ TEST_F(SigningWacom, TabletIsListedOpenedAndClosedThroughTheWacomSupport) {
   EXPECT_EQ(tablet_.calls.back(), "close");
   EXPECT_EQ(tablet_.callback, nullptr);
   EXPECT_FALSE(vt::wacom_mode());
+  EXPECT_TRUE(tablet_.destroyed);
   EXPECT_EQ(session_->current_pad(), nullptr);
 }
 
@@ -184,8 +116,8 @@ TEST_F(SigningWacom, SigningUsesTheTabletsButtonsAndCapture) {
   server_.clear();
   tablet_event(4, {100, 200, 300, 7});
   ASSERT_EQ(server_.count(), 1u);
-  EXPECT_EQ(text(server_.last(), L"TOKEN_PARAM_POINT.x"), L"150");
-  EXPECT_EQ(text(server_.last(), L"TOKEN_PARAM_POINT.y"), L"150");
+  EXPECT_EQ(text(server_.last(), L"TOKEN_PARAM_POINT.x"), L"18");  // 300 * 0.0625 = 18.75, truncated
+  EXPECT_EQ(text(server_.last(), L"TOKEN_PARAM_POINT.y"), L"75");
 
   tablet_.sign_data = {1, 2, 3, 4};
   const tptree sign_data = ask("TOKEN_CMD_SIGNATURE_SIGN_DATA");

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "com_fixture.h"
+#include "list_without_type_information.h"
 
 namespace {
 
@@ -18,6 +19,13 @@ HRESULT put(IDispatch* object, DISPID id, VARIANT value) {
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params{&value, &named, 1, 1};
   return object->Invoke(id, IID_IUnknown, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+}
+
+// An object property set as a script sets it: by reference.
+HRESULT put_ref(IDispatch* object, DISPID id, VARIANT value) {
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{&value, &named, 1, 1};
+  return object->Invoke(id, IID_IUnknown, 0, DISPATCH_PROPERTYPUTREF, &params, nullptr, nullptr, nullptr);
 }
 
 HRESULT get(IDispatch* object, DISPID id, VARIANT* result) {
@@ -128,6 +136,31 @@ TEST_F(SigComDispatch, PropertiesAndMethodsByDispatch) {
   EXPECT_EQ(std::u16string(pad_read.v.bstrVal), u"PAD-1");
   EXPECT_EQ(put(u, 18, i4(5)), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(get(u, 99, &pad_read.v), DISP_E_MEMBERNOTFOUND);
+}
+
+// A script hands over a point list of another implementation, one without C++ type information
+// among them: the library takes it through its interfaces alone.
+TEST_F(SigComDispatch, AForeignPointListHandedOverByReferenceIsTaken) {
+  const auto points = sample_points();
+  const auto foreign = NewListWithoutTypeInformation(points);
+  auto utils = utils_with({});
+  VARIANT list;
+  VariantInit(&list);
+  list.vt = VT_DISPATCH;
+  list.pdispVal = foreign.get();
+  ASSERT_EQ(put_ref(utils.get(), 12, list), S_OK);
+
+  variant_holder sign_data;
+  ASSERT_EQ(call(utils.get(), 14, {}, &sign_data.v), S_OK);
+  auto reader = new_utils();
+  ASSERT_EQ(call(reader.get(), 13, {sign_data.v}, nullptr), S_OK);
+  EXPECT_EQ(points_of(reader.get()).size(), points.size());
+
+  // Handing over nothing lets the list go; the library makes a list of its own when asked.
+  VARIANT nothing;
+  VariantInit(&nothing);
+  ASSERT_EQ(put_ref(utils.get(), 12, nothing), S_OK);
+  EXPECT_TRUE(points_of(utils.get()).empty());
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace {
 
 class PointList final : public ISignaturePoints {
  public:
-  explicit PointList(std::vector<SignaturePoint> points) : points_(std::move(points)) {}
+  PointList(std::vector<SignaturePoint> points, LONG claimed_count, int* point_reads)
+      : points_(std::move(points)), claimed_count_(claimed_count), point_reads_(point_reads) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISignaturePoints) {
       *ppv = static_cast<ISignaturePoints*>(this);
@@ -37,10 +38,11 @@ class PointList final : public ISignaturePoints {
     return S_OK;
   }
   HRESULT get_Count(LONG* count) override {
-    *count = static_cast<LONG>(points_.size());
+    *count = claimed_count_ >= 0 ? claimed_count_ : static_cast<LONG>(points_.size());
     return S_OK;
   }
   HRESULT GetSignaturePoint(double* x, double* y, double* p, LONG* t, LONG i) override {
+    if (point_reads_ != nullptr) ++*point_reads_;
     if (i < 0 || static_cast<std::size_t>(i) >= points_.size()) return E_INVALIDARG;
     const SignaturePoint& point = points_[static_cast<std::size_t>(i)];
     *x = point.x;
@@ -59,14 +61,17 @@ class PointList final : public ISignaturePoints {
  private:
   ULONG refs_ = 0;
   std::vector<SignaturePoint> points_;
+  LONG claimed_count_;
+  int* point_reads_;
 };
 
 }  // namespace
 
 void ListWithoutTypeInformationRelease::operator()(ISignaturePoints* list) const { list->Release(); }
 
-ListWithoutTypeInformation NewListWithoutTypeInformation(std::vector<SignaturePoint> points) {
-  ISignaturePoints* list = new PointList(std::move(points));
+ListWithoutTypeInformation NewListWithoutTypeInformation(std::vector<SignaturePoint> points, LONG claimed_count,
+                                                         int* point_reads) {
+  ISignaturePoints* list = new PointList(std::move(points), claimed_count, point_reads);
   list->AddRef();
   return ListWithoutTypeInformation(list);
 }

@@ -382,4 +382,24 @@ TEST_F(SigComMethods, AForeignPointListIsReadThroughItsInterface) {
   EXPECT_EQ(rescaled.bytes(), expected_rescaled.bytes());
 }
 
+// A list may hold no more than 33,554,432 points: one of another implementation that claims
+// more is refused before anything is made for its points or read from it.
+TEST_F(SigComMethods, AForeignListClaimingMorePointsThanAListHoldsIsRefusedUnread) {
+  for (const LONG claimed : {33554433, 0x7FFFFFFF}) {
+    SCOPED_TRACE(claimed);
+    int reads = 0;
+    const auto foreign = NewListWithoutTypeInformation(sample_points(), claimed, &reads);
+    auto utils = utils_with({});
+    ASSERT_EQ(utils->put_SignaturePoints(foreign.get()), S_OK);
+    VARIANT none;
+    VariantInit(&none);
+    variant_holder sign_data, iso, image;
+    EXPECT_EQ(utils->CreateSignData(&sign_data.v), E_INVALIDARG);
+    EXPECT_EQ(utils->CreateIsoData(0, none, 0, &iso.v), E_INVALIDARG);
+    EXPECT_EQ(utils->CreateSignatureImage(300, 200, 100, 1, 2, 0, 0x80, &image.v), E_INVALIDARG);
+    EXPECT_EQ(utils->Rescale(2048, 1024, 512, 125, VARIANT_FALSE), E_INVALIDARG);
+    EXPECT_EQ(reads, 0);
+  }
+}
+
 }  // namespace

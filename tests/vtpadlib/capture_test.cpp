@@ -190,11 +190,18 @@ TEST_F(vtpadlib_capture, sign_data_two_calls_and_bounds) {
   EXPECT_EQ(VTSignatureGetBounds(nullptr, &t, &r, &b, 0), -2);
 }
 
-// The pad id of a signature holds 16 characters of one byte each; fifteen accented letters take
-// 30 bytes of UTF-8, and still sign.
-TEST_F(vtpadlib_capture, a_serial_of_accented_letters_reaches_the_signature_as_it_is) {
+// The signature's pad id holds 16 characters of one byte each (Windows-1252): fifteen accented
+// letters take 30 bytes of UTF-8 and still fit. The SignData a caller gets has no place for the
+// pad id; the serial comes back through the caller's buffer as it was configured, and signs.
+TEST_F(vtpadlib_capture, a_serial_of_accented_letters_reads_back_as_it_is_and_signs) {
   configure("{\"pads\": [{\"serial\": \"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"
             "\xC3\x96\xC3\x96\xC3\x96\xC3\x96\xC3\x96\xC3\xA9\"}]}");
+  ASSERT_EQ(VTDeviceGetCount(), 1);
+  std::array<char16_t, 16> serial{};
+  int32_t type = 0;
+  ASSERT_EQ(VTDeviceGetInfo(serial.data(), &type, 0), 0);
+  EXPECT_EQ(std::u16string(serial.data()), u"\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4\u00D6\u00D6\u00D6\u00D6\u00D6\u00E9");
+
   open_pad();
   ASSERT_EQ(VTSignatureStart(), 0);
   const std::array<vtpadsim_pen_point, 3> stroke{pen_at(100, 200, 500, 0), pen_at(150, 220, 500, 8),

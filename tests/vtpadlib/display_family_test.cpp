@@ -2,6 +2,8 @@
 // and a PNG of a composed display for a person to look at.
 #include <array>
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "bitmap_handle.h"
 #include "pad_fixture.h"
@@ -75,7 +77,7 @@ TEST_F(vtpadlib_display, bitmaps_are_drawn_blended_and_clipped_and_stores_are_co
   EXPECT_EQ(VTDisplaySetImage(0, 0, &broken), -3);
 }
 
-TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_the_lines_that_fit) {
+TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_what_fits) {
   open_pad();
   ASSERT_EQ(VTDisplaySetFont(u"Arial", 20, 0), 0);
   const int32_t one_line = VTDisplaySetTextInRect(40, 100, 300, 1, 0, u"Signature", 1);
@@ -107,14 +109,50 @@ TEST_F(vtpadlib_display, text_in_rect_measures_with_option_1_and_draws_the_lines
   EXPECT_EQ(VTDisplaySetTextInRect(600, 300, 100, 40, 0, u"x", 0), 0) << "cut at the edge";
   EXPECT_EQ(VTDisplaySetTextInRect(40, 500, 0, 0, 0, u"Signature", 1), one_line) << "below the bottom edge";
   EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0);
+  // Of a text taller than its rectangle what fits is shown, clipped to the rectangle.
   EXPECT_EQ(VTDisplaySetTextInRect(40, 470, 0, 0, 0, u"Signature", 1), one_line) << "taller than the room left";
-  EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0) << "a line cut by the bottom edge is left out";
-  // Of a text taller than its rectangle the lines that fit whole are shown.
-  EXPECT_EQ(VTDisplaySetTextInRect(40, 400, 0, 50, 0, u"First\nSecond\nThird", 1), 3 * one_line);
-  EXPECT_GT(count_ink(0, 40, 400, 300, 20), 20) << "the first line";
-  EXPECT_GT(count_ink(0, 40, 420, 300, 20), 20) << "the second line";
-  EXPECT_EQ(count_ink(0, 0, 440, 640, 40), 0) << "not the third, which is cut";
+  EXPECT_GT(count_ink(0, 40, 470, 300, 10), 20) << "its top part is shown";
+  EXPECT_EQ(count_ink(0, 0, 440, 640, 30), 0);
+  EXPECT_EQ(VTDisplaySetTextInRect(40, 380, 0, 50, 0, u"First\nSecond\nThird", 1), 3 * one_line);
+  EXPECT_GT(count_ink(0, 40, 380, 300, 20), 20) << "the first line";
+  EXPECT_GT(count_ink(0, 40, 400, 300, 20), 20) << "the second line";
+  EXPECT_GT(count_ink(0, 40, 420, 300, 10), 10) << "the top of the third";
+  EXPECT_EQ(count_ink(0, 0, 430, 640, 10), 0);
+  // A rectangle lower than a line shows the top of the line; one pixel high, it only measures.
+  EXPECT_EQ(VTDisplaySetTextInRect(40, 250, 300, 6, 0, u"Name gjpq", 1), one_line);
+  EXPECT_GT(count_ink(0, 40, 250, 300, 6), 10);
+  EXPECT_EQ(count_ink(0, 0, 201, 640, 49) + count_ink(0, 0, 256, 640, 44), 0) << "nothing outside the rectangle";
   EXPECT_EQ(VTDisplaySetFont(u"Arial", 0, 0), -3);
+}
+
+// Font searches rely on this: a text that fits at one size fits at every smaller one. Its height
+// never shrinks as the font grows, and a word too wide at one size stays too wide above it.
+// Random texts with tabs, line breaks, runs of spaces, long words and accents, in each style.
+TEST_F(vtpadlib_display, text_needs_no_less_room_at_a_larger_font) {
+  open_pad();
+  const std::u16string pieces[] = {u"Name", u"I",     u"agree",  u"\u00C4nderungen", u"(Stra\u00DFe", u"5,",
+                                   u"W",    u"fi",    u"\t",     u"\n",               u"  ",           u"\r\n",
+                                   u"\u00E9t\u00E9", u"Unterschriftsberechtigter", u"x", u"\u00C2\u00CA\u00CE"};
+  std::mt19937 random(29);
+  for (int round = 0; round < 300; ++round) {
+    std::u16string text;
+    for (int count = std::uniform_int_distribution(1, 40)(random); count > 0; --count) {
+      text += pieces[random() % std::size(pieces)];
+      if (random() % 2 == 0) text += u" ";
+    }
+    const int32_t width = random() % 5 == 0 ? 0 : std::uniform_int_distribution(30, 600)(random);
+    const int32_t style = static_cast<int32_t>(random() % 8);
+    SCOPED_TRACE(std::to_string(round) + ": width " + std::to_string(width) + ", style " + std::to_string(style));
+    int32_t smaller = 0;
+    for (int32_t size = 8; size <= 48; ++size) {
+      ASSERT_EQ(VTDisplaySetFont(u"Arial", size, style), 0);
+      const int32_t needed = VTDisplaySetTextInRect(20, 60, width, 1, 0, text.c_str(), 1);
+      ASSERT_TRUE(needed >= 0 || needed == -21) << needed;
+      EXPECT_TRUE(smaller != -21 || needed == -21) << "too wide at " << size - 1 << ", not at " << size;
+      EXPECT_TRUE(smaller < 0 || needed < 0 || needed >= smaller) << smaller << " at " << size - 1 << ", " << needed;
+      smaller = needed;
+    }
+  }
 }
 
 TEST_F(vtpadlib_display, erase_rect_with_zero_size_reaches_the_edges) {

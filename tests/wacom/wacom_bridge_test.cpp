@@ -12,6 +12,7 @@
 
 #include "resource_lookup.h"
 #include "wacom/wacom_bridge.hpp"
+#include "wacom/wacom_threads.hpp"
 #include "wacom_fixture.hpp"
 
 namespace wacom_test {
@@ -57,6 +58,19 @@ class WacomBridge : public WacomTest {
   void start() {
     ASSERT_EQ(bridge_->start_capture(), 0);
     pen({{1, 0, 0, 0, 0}});  // a hovering pen: read, handled, no event
+  }
+
+  // Waits, boundedly, until entry `offset` has been called `times` times since the tablets were
+  // configured or the call log cleared.
+  static bool called(uint32_t offset, std::ptrdiff_t times) {
+    const auto count = [offset] {
+      const auto made = calls();
+      return std::count(made.begin(), made.end(), offset);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count() < times && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return count() >= times;
   }
 
   std::vector<recorded_event> events_of(uint32_t type) {
@@ -437,39 +451,88 @@ TEST_F(WacomBridge, APulledTabletIsNeitherListedNorOpened) {
   EXPECT_EQ(state_of(1).attached, 1);
 }
 
+// A search or an open that meets the pull first tells the pad itself; the pad hears of it once.
+TEST_F(WacomBridge, APullTakenByASearchIsToldOnceAndItsTabletGoesWithItsPad) {
+  open("161;163");
+  ASSERT_EQ(wgsssim_disconnect(0), 0);
+  const vt::wacom_support::pull pull = bridge_->take_pull();
+  EXPECT_TRUE(pull.gone);
+  if (pull.callback != nullptr) pull.callback(0, &pull.index, sizeof pull.index, pull.context);
+  EXPECT_EQ(disconnections(events_), std::vector<int32_t>{0});
+  const vt::wacom_support::pull again = bridge_->take_pull();
+  EXPECT_TRUE(again.gone);
+  EXPECT_EQ(again.callback, nullptr);
+  // While its pad holds it, the pulled tablet stays: letting it go now would let the pad's
+  // removal close the tablet listed in its place.
+  EXPECT_EQ(bridge_->device_count(), -1);
+  EXPECT_TRUE(bridge_->device_connected());
+  bridge_->set_event_callback(nullptr, nullptr);  // the pad has gone
+  EXPECT_EQ(bridge_->device_count(), 1);
+  EXPECT_EQ(bridge_->open(0), 0);
+  EXPECT_EQ(bridge_->display_width(), 800);
+}
+
+// The watch notices a pull while the pad is still being built: it tells the pad once it holds
+// the tablet.
+TEST_F(WacomBridge, APullBeforeAnyPadHoldsTheTabletReachesThePadThatTakesIt) {
+  tablets(unit_tablet);
+  bridge_ = std::make_unique<vt::wacom_bridge>();
+  ASSERT_EQ(bridge_->device_count(), 1);
+  ASSERT_EQ(bridge_->open(0), 0);
+  wgsssim_clear_calls();
+  ASSERT_EQ(wgsssim_disconnect(0), 0);
+  // Asked twice since the pull: the watch has found the tablet gone with no pad to tell.
+  ASSERT_TRUE(called(WGSS_TABLET_PRODUCT_ID, 2)) << "the watch no longer looks at the tablet";
+  bridge_->set_event_callback(&event_recorder::callback, &events_);
+  EXPECT_EQ(disconnections(events_), std::vector<int32_t>{0});
+}
+
+// SignData keeps a sample unless it repeats the one kept before it, and counts the kept ones
+// with pressure in 16 bits; the image refuses what the data cannot carry.
 TEST_F(WacomBridge, ASignatureTooLongForItsDataIsRefusedByDataAndImageAlike) {
-  open(unit_tablet);
+  struct capture {
+    std::size_t samples;  // pen down, each at a new place unless repeated
+    bool each_twice;
+    int32_t expected;
+  };
   // A stroke's first sample is kept without pressure and its last (the pen lifted) with.
-  for (const std::size_t with_pressure : {std::size_t{65535}, std::size_t{65536}}) {
+  const capture captures[] = {{65535, false, 0}, {65536, false, -19}, {65536, true, 0}};
+  open(unit_tablet);
+  for (const capture& c : captures) {
+    SCOPED_TRACE(std::to_string(c.samples) + (c.each_twice ? " repeated" : ""));
     start();
-    std::vector<wgsssim_pen_sample> stroke(with_pressure, down(100, 100));
-    stroke.push_back(up(100, 100));
+    std::vector<wgsssim_pen_sample> stroke;
+    for (std::size_t i = 0; i < c.samples; ++i) {
+      const std::size_t place = c.each_twice ? i / 2 : i;
+      stroke.push_back(down(static_cast<uint16_t>(20 + place % 600), static_cast<uint16_t>(20 + place / 600 % 380)));
+    }
+    stroke.push_back(up(10, 10));
     pen(stroke);
     EXPECT_EQ(bridge_->stop_capture(), 0);
-    const int32_t expected = with_pressure > 65535 ? -401 : 0;
     int32_t size = 0;
-    EXPECT_EQ(bridge_->sign_data(nullptr, &size), expected) << with_pressure;
-    EXPECT_EQ(bridge_->signature_image(png, nullptr, &size), expected) << with_pressure;
+    EXPECT_EQ(bridge_->sign_data(nullptr, &size), c.expected);
+    EXPECT_EQ(bridge_->signature_image(png, nullptr, &size), c.expected);
     events_.take();
   }
 }
 
 // A read blocked in the device keeps its reader past every wait of a close, which lets it go;
-// when the read comes back with a report, the support is gone.
+// when the read comes back with a report, the support is gone. The reader is joined all the same.
 TEST_F(WacomBridge, AReaderThatACloseLetGoTouchesNothingOfTheSupportAfterwards) {
   open(unit_tablet);
-  start();
   wgsssim_hold_reads(1);
+  start();
+  // The reader has taken the report and is back in a read that no longer asks whether to stop.
+  ASSERT_TRUE(called(WGSS_QUEUE_READ, 2));
   EXPECT_EQ(bridge_->close(), 0);
   bridge_.reset();
+  EXPECT_FALSE(vt::wacom_threads::all_joined());
   const std::vector<wgsssim_pen_sample> late{down(100, 100)};
   ASSERT_EQ(wgsssim_pen(0, late.data(), late.size(), 8), 0);
   wgsssim_hold_reads(0);
   EXPECT_EQ(wgsssim_wait_idle(5000), 0);
+  EXPECT_TRUE(vt::wacom_threads::join_all(std::chrono::seconds(30)));
   // Once it has ended it has given its queue back, and the library its table.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while ((state_of().queues != 0 || wgsssim_live_blocks() != 0) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(state_of().queues, 0);
   EXPECT_EQ(wgsssim_live_blocks(), 0);
   EXPECT_TRUE(events_.take().empty());

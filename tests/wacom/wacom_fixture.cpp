@@ -4,10 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "wacom/wacom_threads.hpp"
 #include "win_com.h"
 
 namespace wacom_test {
@@ -25,11 +28,34 @@ std::vector<recorded_event> event_recorder::take() {
   return std::exchange(events_, {});
 }
 
+namespace {
+
+// The registry of this program: a folder of its own in the build's test output, removed when the
+// program ends.
+class program_registry {
+ public:
+  program_registry()
+      : folder_(std::filesystem::path(std::getenv("VTPAD_TEST_OUTPUT")) / ("wacom-registry-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    ::setenv("VTPAD_REGISTRY_DIR", folder_.c_str(), 1);
+  }
+  ~program_registry() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  program_registry(const program_registry&) = delete;
+  program_registry& operator=(const program_registry&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace
+
 void register_signature_utilities() {
+  static const program_registry registry;
   static const bool registered = [] {
-    char pattern[] = "/tmp/vtpad-wacom-registry-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return false;
-    ::setenv("VTPAD_REGISTRY_DIR", pattern, 1);
     char self[PATH_MAX] = {};
     if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
     const auto library = std::filesystem::path(self).parent_path() / "libvantoSignatureComUtils.so";
@@ -47,13 +73,15 @@ void WacomTest::SetUp() {
 }
 
 void WacomTest::TearDown() {
+  // A reader or watch that its support could not join ends on its own, and is joined then.
+  EXPECT_TRUE(websocket::applications::vtpadserver::wacom_threads::join_all(std::chrono::seconds(30)));
   EXPECT_EQ(wgsssim_live_blocks(), 0) << "blocks of the Wacom library were not given back";
   tablets("");
 }
 
 void WacomTest::pen(const std::vector<wgsssim_pen_sample>& samples, uint32_t record_size) {
   ASSERT_EQ(wgsssim_pen(0, samples.data(), samples.size(), record_size), 0);
-  ASSERT_EQ(wgsssim_wait_idle(10000), 0) << "the reader did not take the reports";
+  ASSERT_EQ(wgsssim_wait_idle(10000), 0) << "the reader took no report for 10 s";
 }
 
 std::vector<uint32_t> WacomTest::calls() {

@@ -65,7 +65,7 @@ class WacomSession : public WacomTest {
   }
 
   const std::filesystem::path config_folder_ =
-      std::filesystem::temp_directory_path() / ("vtpad-wacom-" + std::to_string(::getpid()));
+      std::filesystem::path(std::getenv("VTPAD_TEST_OUTPUT")) / ("wacom-config-" + std::to_string(::getpid()));
   vtpad_test::recording_server server_;
   HINSTANCE module_ = nullptr;
   vt::opened_device_slot slot_{nullptr};
@@ -156,6 +156,50 @@ TEST_F(WacomSession, TabletIsFoundOpenedSignedOnAndClosed) {
   EXPECT_FALSE(vt::wacom_mode());
   ASSERT_EQ(wgsssim_get_tablet_state(0, &state), 0);
   EXPECT_EQ(state.attached, 0);
+}
+
+// A search that meets a pulled tablet before the reader or the watch does: the page hears of the
+// pull before the search's answer, its pad goes, and the search lists the tablets that are left.
+TEST_F(WacomSession, ASearchAfterAPullTellsThePageAndListsTheTabletsThatAreLeft) {
+  const struct {
+    const char* tablets;
+    bool capture;
+    std::vector<std::wstring> listed;
+  } rounds[] = {{"161;163", false, {L"520"}}, {"161;163", true, {L"520"}}, {"161", false, {}}, {"161", true, {}}};
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(std::string(round.tablets) + (round.capture ? " capturing" : ""));
+    tablets(round.tablets);
+    ASSERT_EQ(code(ask("TOKEN_CMD_SEARCH_FOR_PADS")), 0);
+    ASSERT_EQ(code(ask("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")")), 0);
+    if (round.capture) {
+      ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
+    }
+    server_.clear();
+    ASSERT_EQ(wgsssim_disconnect(0), 0);
+    session_->from_client(vtpad_test::text_frame(R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_SEARCH_FOR_PADS"})"));
+    std::vector<std::wstring> sent;
+    for (std::size_t i = 0; i < server_.count(); ++i)
+      sent.push_back(text(server_.message(i), L"TOKEN_CMD") + text(server_.message(i), L"TOKEN_CMD_ORIGIN"));
+    EXPECT_EQ(sent, (std::vector<std::wstring>{L"TOKEN_CMD_DISCONNECT<none>", L"<none>TOKEN_CMD_SEARCH_FOR_PADS"}));
+    const tptree found = server_.last();
+    EXPECT_EQ(code(found), 0);
+    std::vector<std::wstring> listed;
+    const tptree none;
+    for (const auto& [key, pad] : found.get_child(L"TOKEN_PARAM_CONNECTED_PADS", none))
+      listed.push_back(text(pad, L"TOKEN_PARAM_PAD_TYPE"));
+    EXPECT_EQ(listed, round.listed);
+    EXPECT_EQ(slot_.load(), nullptr) << "the pad is still held";
+    EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), -5);
+    if (!round.listed.empty()) {
+      // The open reports the tablet it opened: the one that is left.
+      const tptree opened = ask("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")");
+      ASSERT_EQ(code(opened), 0);
+      EXPECT_EQ(text(opened, L"TOKEN_PARAM_PAD_DISPLAY_WIDTH"), L"800");
+      EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
+      EXPECT_EQ(code(ask("TOKEN_CMD_CLOSE_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")")), 0);
+    }
+    vt::release_wacom_support();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The simulated Wacom library on its own: its configuration text and the read that waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "wgssSTU.h"
 #include "wgsssim_control.h"
@@ -86,6 +88,22 @@ TEST_F(WacomSimulator, AWaitingReadEndsOnThePredicateOrWhenTheTabletIsGone) {
   EXPECT_EQ(read(queue, nullptr, third_time, &report, &length, &taken), WGSS_DEVICE_GONE);
   EXPECT_EQ(entry<wgss_queue_release_fn>(WGSS_QUEUE_RELEASE)(queue), 0);
   EXPECT_EQ(entry<wgss_tablet_fn>(WGSS_TABLET_DESTROY)(tablet), 0);
+}
+
+// A program that watches a tablet for a day asks it some 900,000 times: the log keeps the last calls.
+TEST_F(WacomSimulator, TheCallLogKeepsTheLatestCallsOnly) {
+  wgsssim_clear_calls();
+  for (int i = 0; i < WGSSSIM_CALLS_KEPT; ++i) listed();
+  const auto release = entry<wgss_queue_release_fn>(WGSS_QUEUE_RELEASE);
+  EXPECT_EQ(release(0), WGSS_INVALID_HANDLE);
+  EXPECT_EQ(release(0), WGSS_INVALID_HANDLE);
+  std::vector<uint32_t> calls(WGSSSIM_CALLS_KEPT + 1);
+  ASSERT_EQ(wgsssim_calls(calls.data(), calls.size()), std::size_t{WGSSSIM_CALLS_KEPT});
+  calls.resize(WGSSSIM_CALLS_KEPT);
+  EXPECT_EQ(calls.front(), WGSS_LIST_DEVICES);
+  EXPECT_EQ(std::vector<uint32_t>(calls.end() - 3, calls.end()),
+            (std::vector<uint32_t>{WGSS_LIST_DEVICES, WGSS_QUEUE_RELEASE, WGSS_QUEUE_RELEASE}));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), WGSS_LIST_DEVICES), WGSSSIM_CALLS_KEPT - 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
    code. */
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "win_com.h"
@@ -17,6 +18,12 @@ std::wstring ModuleFileName(const void* address);
 class ClassesRegistry {
  public:
   explicit ClassesRegistry(bool perUser = false) : perUser_(perUser) {}
+
+  // Runs the steps of a registration as one change: other processes see the registry as it
+  // was before or as it is after, never a class key deleted and not yet written again. Steps
+  // that fail leave nothing behind; nothing is written when the keys are already as the steps
+  // write them. The first failure is returned: that of the steps, else the registry's own.
+  static HRESULT AsOneChange(const std::function<HRESULT()>& steps);
 
   // Creates the key (and every missing key above it) and sets a text value: the default value
   // when szName is null.

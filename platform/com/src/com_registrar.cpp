@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "registry_change.h"
 #include "win_last_error.h"
 #include "win_module.h"
 #include "win_registry.h"
@@ -49,6 +50,15 @@ std::wstring ModuleFileName(const void* address) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::wstring(path.data(), n);
     path.resize(path.size() * 2);
   }
+}
+
+HRESULT ClassesRegistry::AsOneChange(const std::function<HRESULT()>& steps) {
+  HRESULT hr = S_OK;
+  const LSTATUS status = vtpad_registry::as_one_change([&] {
+    hr = steps();
+    return SUCCEEDED(hr);
+  });
+  return FAILED(hr) ? hr : FromStatus(status);
 }
 
 HRESULT ClassesRegistry::CreateKey(const std::wstring& strKey) const {

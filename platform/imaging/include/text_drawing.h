@@ -2,8 +2,8 @@
 //  - draw_text_in_rect: UTF-8 text in a font (family name, cell height in pixels, bold, italic, underline,
 //    strikeout) and colour, aligned in a rectangle, word-wrapped on request, clipped to it;
 //  - draw_text_at: one line of text anchored at a point;
-//  - measure_text_height / measure_text_width: what such text needs (the height with word wrap
-//    in a given width, the width of one line);
+//  - measure_text_height / measure_text_width / measure_wrapped_text: what such text needs (the
+//    height with word wrap in a given width, the width of one line, of its widest word);
 //  - fill_rect and draw_bitmap: plain fills and copies of one bitmap onto another.
 // Font families resolve through fontconfig, so "Arial" is drawn with Liberation Sans, whose
 // metrics are Arial's. In sanitizer builds fontconfig's lifelong caches are kept out of leak reports.
@@ -51,6 +51,15 @@ int32_t measure_text_height(std::string_view utf8, const font_spec& font, int32_
 
 // Width of the widest line of the text, without wrapping.
 int32_t measure_text_width(std::string_view utf8, const font_spec& font);
+
+// Wrapping a text into a width, for a caller that shows no word wider than the width: the
+// width of the widest word (of the runs between spaces, tabs and line breaks) and, when that is
+// not wider than the width, the height that the text needs.
+struct wrapped_text {
+  int32_t height = 0;
+  int32_t widest_word = 0;
+};
+wrapped_text measure_wrapped_text(std::string_view utf8, const font_spec& font, int32_t width);
 
 // Draws the text in the rectangle, clipped to it; returns the height the text takes.
 // Throws std::invalid_argument for a null bitmap.

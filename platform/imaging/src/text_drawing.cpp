@@ -1,12 +1,14 @@
 #include "text_drawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 
 #include "cairo_canvas.h"
 #include "image.h"
@@ -89,47 +91,127 @@ std::size_t utf8_char_length(std::string_view text, std::size_t at) {
   return std::min(length, text.size() - at);
 }
 
+// Widths of texts as Cairo gives them, each character's advance asked of Cairo once. Cairo
+// places a text's glyphs one after the other from 0 and gives where the last one ends, so adding
+// the same advances in the same order gives the very same number; measuring a whole line again
+// for every word it grows by would cost the square of its length.
+class text_widths {
+ public:
+  explicit text_widths(cairo_t* context) : context_(context) { ascii_.fill(unknown); }
+
+  // Where `text` ends when it follows a text of width `start` (0 for a text of its own).
+  double after(double start, std::string_view text) {
+    double end = start;
+    // Cairo reads a text up to its first zero.
+    for (std::size_t at = 0, length = 0; at < text.size() && text[at] != '\0'; at += length) {
+      length = utf8_char_length(text, at);
+      const double advance = character(text.substr(at, length));
+      // Cairo refuses a text that is not UTF-8 with a width of 0, and every text after it.
+      if (cairo_status(context_) != CAIRO_STATUS_SUCCESS) return 0;
+      end += advance;
+    }
+    return end;
+  }
+
+  double of(std::string_view text) { return after(0, text); }
+
+ private:
+  static constexpr double unknown = -1;
+
+  double character(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    double& known =
+        lead < 0x80 ? ascii_[lead] : others_.try_emplace(std::string(bytes), unknown).first->second;
+    if (known == unknown) known = advance(context_, std::string(bytes));
+    return known;
+  }
+
+  cairo_t* context_;
+  std::array<double, 0x80> ascii_;
+  std::unordered_map<std::string, double> others_;
+};
+
 // Breaks one over-long word between characters so that each piece fits (at least one character each).
-void break_word(cairo_t* context, std::string_view word, double width, std::vector<std::string>& lines) {
+void break_word(text_widths& widths, std::string_view word, double width, std::vector<std::string>& lines) {
   std::string piece;
+  double piece_width = 0;
   for (std::size_t at = 0; at < word.size();) {
     const std::size_t length = utf8_char_length(word, at);
-    std::string longer = piece + std::string(word.substr(at, length));
-    if (!piece.empty() && advance(context, longer) > width) {
-      lines.push_back(piece);
-      piece = std::string(word.substr(at, length));
+    const std::string_view character = word.substr(at, length);
+    const double longer_width = widths.after(piece_width, character);
+    if (!piece.empty() && longer_width > width) {
+      lines.push_back(std::move(piece));
+      piece = std::string(character);
+      piece_width = widths.of(character);
     } else {
-      piece = std::move(longer);
+      piece += character;
+      piece_width = longer_width;
     }
     at += length;
   }
   lines.push_back(piece);
 }
 
-void wrap_paragraph(cairo_t* context, std::string_view paragraph, double width, std::vector<std::string>& lines) {
+// The widest word met while wrapping, where a word is a run between spaces, tabs and line
+// breaks: a caller that cannot show a word wider than the width learns so from the same pass,
+// which then stops, since the lines of such a text are of no use to it.
+struct widest_word {
+  double width = 0;
+  bool too_wide(double limit) const { return width > limit; }
+  // `word` holds no space or line feed; tabs and carriage returns still divide it.
+  void add(text_widths& widths, std::string_view word, double word_width) {
+    if (word.find_first_of("\t\r") == std::string_view::npos) {
+      width = std::max(width, word_width);
+      return;
+    }
+    for (std::size_t at = 0; at < word.size();) {
+      const std::size_t end = std::min(word.find_first_of("\t\r", at), word.size());
+      width = std::max(width, widths.of(word.substr(at, end - at)));
+      at = end + 1;
+    }
+  }
+};
+
+// Lines are built a word at a time, each candidate's width from the line's so far.
+void wrap_paragraph(text_widths& widths, std::string_view paragraph, double width, std::vector<std::string>& lines,
+                    widest_word* widest) {
   std::string line;
+  double line_width = 0;
   std::size_t at = 0;
   while (at <= paragraph.size()) {
     const std::size_t space = std::min(paragraph.find(' ', at), paragraph.size());
     const std::string_view word = paragraph.substr(at, space - at);
-    const std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-    if (advance(context, candidate) <= width || (line.empty() && word.empty())) {
-      line = candidate;
-    } else if (!line.empty() && advance(context, std::string(word)) <= width) {
-      lines.push_back(line);
+    const double word_width = widths.of(word);
+    if (widest != nullptr) {
+      widest->add(widths, word, word_width);
+      if (widest->too_wide(width)) return;
+    }
+    const double candidate_width = line.empty() ? word_width : widths.after(widths.after(line_width, " "), word);
+    if (candidate_width <= width || (line.empty() && word.empty())) {
+      if (!line.empty()) line += ' ';
+      line += word;
+      line_width = candidate_width;
+    } else if (!line.empty() && word_width <= width) {
+      lines.push_back(std::move(line));
       line = std::string(word);
+      line_width = word_width;
     } else {
-      if (!line.empty()) lines.push_back(line);
-      break_word(context, word, width, lines);
-      line = lines.back();
+      if (!line.empty()) lines.push_back(std::move(line));
+      break_word(widths, word, width, lines);
+      line = std::move(lines.back());
       lines.pop_back();
+      line_width = widths.of(line);
     }
     at = space + 1;
   }
-  lines.push_back(line);
+  lines.push_back(std::move(line));
 }
 
-std::vector<std::string> layout_with(cairo_t* context, std::string_view utf8, int32_t wrap_width) {
+// With `widest` given, the widest word is followed and the layout ends at one wider than the
+// wrap width.
+std::vector<std::string> layout_with(cairo_t* context, std::string_view utf8, int32_t wrap_width,
+                                     widest_word* widest = nullptr) {
+  text_widths widths(context);
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (true) {
@@ -137,10 +219,10 @@ std::vector<std::string> layout_with(cairo_t* context, std::string_view utf8, in
     std::string_view paragraph = utf8.substr(at, end - at);
     if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
     if (wrap_width > 0)
-      wrap_paragraph(context, paragraph, wrap_width, lines);
+      wrap_paragraph(widths, paragraph, wrap_width, lines, widest);
     else
       lines.emplace_back(paragraph);
-    if (end == utf8.size()) break;
+    if (end == utf8.size() || (widest != nullptr && widest->too_wide(wrap_width))) break;
     at = end + 1;
   }
   return lines;
@@ -199,6 +281,13 @@ int32_t measure_text_width(std::string_view utf8, const font_spec& font) {
   for (const auto& line : layout_with(measure.context.get(), utf8, 0))
     widest = std::max(widest, advance(measure.context.get(), line));
   return static_cast<int32_t>(std::ceil(widest));
+}
+
+wrapped_text measure_wrapped_text(std::string_view utf8, const font_spec& font, int32_t width) {
+  measuring_context measure(font);
+  widest_word widest;
+  const auto lines = layout_with(measure.context.get(), utf8, std::max(width, 1), &widest);
+  return {static_cast<int32_t>(lines.size()) * line_height(font), static_cast<int32_t>(std::ceil(widest.width))};
 }
 
 int32_t draw_text_in_rect(HBITMAP target, const pixel_rect& rect, std::string_view utf8, const font_spec& font,

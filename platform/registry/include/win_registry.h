@@ -1,10 +1,15 @@
 /* The registry as the system's code calls it, kept in files under
    $VTPAD_REGISTRY_DIR, else $XDG_CONFIG_HOME/vtpad/registry, else ~/.config/vtpad/registry.
    Only what callers use: open, create, query, set, delete value, delete key or tree, enumerate
-   subkeys, close. Key and value names are compared without regard to ASCII case; REG_SZ data
-   is UTF-16LE with its terminating NUL, as on Windows. Every change is written atomically and
-   serialised across processes with a lock file. HKEY_CLASSES_ROOT is a hive of its own here:
-   class lookup reads HKEY_CURRENT_USER\Software\Classes first, then HKEY_CLASSES_ROOT. */
+   subkeys, close. Key and value names are compared without regard to ASCII case; a name with a
+   unit beyond U+10FFFF is refused with ERROR_INVALID_PARAMETER. REG_SZ data is UTF-16LE with
+   its terminating NUL, as on Windows. Every change is written atomically and serialised across
+   processes with a lock file; reading needs only read access, so a store on a read-only disk
+   is read as any other, and a change it cannot take fails with the disk's error
+   (ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, ERROR_DISK_FULL or ERROR_CANTWRITE). A store
+   that cannot be read, or is damaged or cut short, fails every call (ERROR_ACCESS_DENIED,
+   ERROR_CANTREAD, ERROR_BADDB) and is never rewritten. HKEY_CLASSES_ROOT is a hive of its own
+   here: class lookup reads HKEY_CURRENT_USER\Software\Classes first, then HKEY_CLASSES_ROOT. */
 #pragma once
 
 #include <stdint.h>
@@ -58,8 +63,14 @@ typedef uint32_t REGSAM;
 #ifndef ERROR_NOT_ENOUGH_MEMORY
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #endif
+#ifndef ERROR_WRITE_PROTECT
+#define ERROR_WRITE_PROTECT 19L
+#endif
 #ifndef ERROR_INVALID_PARAMETER
 #define ERROR_INVALID_PARAMETER 87L
+#endif
+#ifndef ERROR_DISK_FULL
+#define ERROR_DISK_FULL 112L
 #endif
 #ifndef ERROR_MORE_DATA
 #define ERROR_MORE_DATA 234L

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <vector>
 
 #include "registry_store.hpp"
 #include "win_registry.h"
@@ -15,10 +16,12 @@ struct HKEY__ {
 
 namespace {
 
+using vtpad_registry::change_registry;
 using vtpad_registry::fold_name;
+using vtpad_registry::is_name_text;
 using vtpad_registry::key_path;
+using vtpad_registry::read_registry;
 using vtpad_registry::registry_node;
-using vtpad_registry::with_registry;
 
 constexpr std::size_t max_key_name = 255;
 
@@ -54,13 +57,13 @@ bool handle_target(HKEY key, key_path* path, REGSAM* access) {
 }
 
 // Appends the components of a subkey; empty components (doubled or trailing backslashes) are
-// skipped. False for a component longer than Windows allows.
+// skipped. False for a component longer than Windows allows or one that is no name.
 bool append_subkey(key_path* path, const wchar_t* subkey) {
   if (subkey == nullptr) return true;
   std::wstring part;
   for (const wchar_t* c = subkey;; ++c) {
     if (*c == L'\\' || *c == L'\0') {
-      if (part.size() > max_key_name) return false;
+      if (part.size() > max_key_name || !is_name_text(part)) return false;
       if (!part.empty()) path->push_back(part);
       part.clear();
       if (*c == L'\0') return true;
@@ -88,15 +91,21 @@ LSTATUS target_path(HKEY key, const wchar_t* subkey, REGSAM needed, key_path* pa
   return ERROR_SUCCESS;
 }
 
-// The node of an open handle's key: a hive always exists; any other key may have been deleted.
-registry_node* find_key(registry_node& root, const key_path& path, LSTATUS* missing) {
-  if (path.size() == 1) {
-    bool created = false;
-    return &root.create(path, &created);
-  }
-  registry_node* node = root.find(path);
-  if (node == nullptr) *missing = ERROR_KEY_DELETED;
-  return node;
+// The node of an open handle's key: a hive always exists, though nothing may be in it yet; any
+// other key may have been deleted. Changes look keys up here first and change the tree only
+// when there is something to change, so that a call that changes nothing writes nothing.
+const registry_node* find_key(const registry_node& root, const key_path& path, LSTATUS* missing) {
+  static const registry_node empty_hive;
+  if (const registry_node* node = root.find(path)) return node;
+  if (path.size() == 1) return &empty_hive;
+  *missing = ERROR_KEY_DELETED;
+  return nullptr;
+}
+
+// The key that find_key found, to change it: a hive that had no node yet gets one.
+registry_node& key_to_change(registry_node& root, const key_path& path) {
+  bool created = false;
+  return root.create(path, &created);
 }
 
 std::wstring value_key(const wchar_t* name) { return fold_name(name == nullptr ? L"" : name); }
@@ -110,7 +119,7 @@ LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* subkey, DWORD, REGSAM desired, HK
   *result = nullptr;
   key_path path;
   if (LSTATUS status = target_path(key, subkey, 0, &path); status != ERROR_SUCCESS) return status;
-  LSTATUS status = with_registry([&](registry_node& root, bool*) -> LSTATUS {
+  LSTATUS status = read_registry([&](const registry_node& root) -> LSTATUS {
     if (path.size() == 1) return ERROR_SUCCESS;
     return root.find(path) == nullptr ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
   });
@@ -129,10 +138,10 @@ LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* subkey, DWORD, wchar_t*, DWORD,
   if (!append_subkey(&path, subkey)) return ERROR_INVALID_PARAMETER;
   const bool adds_keys = path.size() > parent.size();
   bool created = false;
-  LSTATUS status = with_registry([&](registry_node& root, bool* changed) -> LSTATUS {
+  LSTATUS status = change_registry([&](registry_node& root, bool* changed) -> LSTATUS {
     LSTATUS missing = ERROR_SUCCESS;
     if (find_key(root, parent, &missing) == nullptr) return missing;
-    if (root.find(path) != nullptr) return ERROR_SUCCESS;
+    if (path.size() == 1 || root.find(path) != nullptr) return ERROR_SUCCESS;
     if (adds_keys && (access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
     root.create(path, &created);
     *changed = created;
@@ -155,9 +164,9 @@ LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD*, DWORD* type, BYT
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
   key_path path;
   if (LSTATUS status = target_path(key, nullptr, KEY_QUERY_VALUE, &path); status != ERROR_SUCCESS) return status;
-  return with_registry([&](registry_node& root, bool*) -> LSTATUS {
+  return read_registry([&](const registry_node& root) -> LSTATUS {
     LSTATUS missing = ERROR_SUCCESS;
-    registry_node* node = find_key(root, path, &missing);
+    const registry_node* node = find_key(root, path, &missing);
     if (node == nullptr) return missing;
     auto it = node->values.find(value_key(name));
     if (it == node->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -176,16 +185,21 @@ LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD*, DWORD* type, BYT
 
 LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
+  if (name != nullptr && !is_name_text(name)) return ERROR_INVALID_PARAMETER;
   key_path path;
   if (LSTATUS status = target_path(key, nullptr, KEY_SET_VALUE, &path); status != ERROR_SUCCESS) return status;
-  return with_registry([&](registry_node& root, bool* changed) -> LSTATUS {
+  const std::vector<BYTE> bytes(data, data + size);
+  return change_registry([&](registry_node& root, bool* changed) -> LSTATUS {
     LSTATUS missing = ERROR_SUCCESS;
-    registry_node* node = find_key(root, path, &missing);
-    if (node == nullptr) return missing;
-    auto& value = node->values[value_key(name)];
+    const registry_node* found = find_key(root, path, &missing);
+    if (found == nullptr) return missing;
+    if (auto it = found->values.find(value_key(name)); it != found->values.end() && it->second.type == type &&
+                                                          it->second.data == bytes)
+      return ERROR_SUCCESS;
+    auto& value = key_to_change(root, path).values[value_key(name)];
     if (value.name.empty() && name != nullptr) value.name = name;
     value.type = type;
-    value.data.assign(data, data + size);
+    value.data = bytes;
     *changed = true;
     return ERROR_SUCCESS;
   });
@@ -194,12 +208,14 @@ LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD, DWORD type, const B
 LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
   key_path path;
   if (LSTATUS status = target_path(key, nullptr, KEY_SET_VALUE, &path); status != ERROR_SUCCESS) return status;
-  return with_registry([&](registry_node& root, bool* changed) -> LSTATUS {
+  return change_registry([&](registry_node& root, bool* changed) -> LSTATUS {
     LSTATUS missing = ERROR_SUCCESS;
-    registry_node* node = find_key(root, path, &missing);
-    if (node == nullptr) return missing;
-    *changed = node->values.erase(value_key(name)) > 0;
-    return *changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    const registry_node* found = find_key(root, path, &missing);
+    if (found == nullptr) return missing;
+    if (!found->values.contains(value_key(name))) return ERROR_FILE_NOT_FOUND;
+    key_to_change(root, path).values.erase(value_key(name));
+    *changed = true;
+    return ERROR_SUCCESS;
   });
 }
 
@@ -209,7 +225,7 @@ namespace {
 LSTATUS delete_key(HKEY key, const wchar_t* subkey, bool whole_tree) {
   key_path path;
   if (LSTATUS status = target_path(key, subkey, 0, &path); status != ERROR_SUCCESS) return status;
-  return with_registry([&](registry_node& root, bool* changed) -> LSTATUS {
+  return change_registry([&](registry_node& root, bool* changed) -> LSTATUS {
     if (path.size() == 1) return ERROR_ACCESS_DENIED;
     key_path parent_path(path.begin(), path.end() - 1);
     registry_node* parent = root.find(parent_path);
@@ -233,13 +249,15 @@ LSTATUS RegDeleteTreeW(HKEY key, const wchar_t* subkey) {
   if (subkey != nullptr && *subkey != L'\0') return delete_key(key, subkey, true);
   key_path path;
   if (LSTATUS status = target_path(key, nullptr, 0, &path); status != ERROR_SUCCESS) return status;
-  return with_registry([&](registry_node& root, bool* changed) -> LSTATUS {
+  return change_registry([&](registry_node& root, bool* changed) -> LSTATUS {
     LSTATUS missing = ERROR_SUCCESS;
-    registry_node* node = find_key(root, path, &missing);
-    if (node == nullptr) return missing;
-    *changed = !node->children.empty() || !node->values.empty();
-    node->children.clear();
-    node->values.clear();
+    const registry_node* found = find_key(root, path, &missing);
+    if (found == nullptr) return missing;
+    if (found->children.empty() && found->values.empty()) return ERROR_SUCCESS;
+    registry_node& node = key_to_change(root, path);
+    node.children.clear();
+    node.values.clear();
+    *changed = true;
     return ERROR_SUCCESS;
   });
 }
@@ -248,9 +266,9 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* size, DWORD*,
   if (name == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
   key_path path;
   if (LSTATUS status = target_path(key, nullptr, 0, &path); status != ERROR_SUCCESS) return status;
-  return with_registry([&](registry_node& root, bool*) -> LSTATUS {
+  return read_registry([&](const registry_node& root) -> LSTATUS {
     LSTATUS missing = ERROR_SUCCESS;
-    registry_node* node = find_key(root, path, &missing);
+    const registry_node* node = find_key(root, path, &missing);
     if (node == nullptr) return missing;
     if (index >= node->children.size()) return ERROR_NO_MORE_ITEMS;
     auto it = node->children.begin();

@@ -1,5 +1,6 @@
 #include "registry_tree.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -24,6 +25,16 @@ registry_node* registry_node::find(const key_path& path) {
   return node;
 }
 
+const registry_node* registry_node::find(const key_path& path) const {
+  return const_cast<registry_node*>(this)->find(path);
+}
+
+bool is_name_text(std::wstring_view name) {
+  for (wchar_t c : name)
+    if (static_cast<std::uint32_t>(c) > 0x10FFFF) return false;
+  return true;
+}
+
 registry_node& registry_node::create(const key_path& path, bool* created) {
   registry_node* node = this;
   *created = false;
@@ -39,6 +50,10 @@ registry_node& registry_node::create(const key_path& path, bool* created) {
 }
 
 namespace {
+
+constexpr std::string_view first_header = "vtpad-registry 1";
+constexpr std::string_view header = "vtpad-registry 2";
+constexpr std::string_view closing = "end";
 
 std::string escape(std::wstring_view name) {
   std::string utf8;
@@ -142,21 +157,26 @@ std::optional<std::vector<BYTE>> read_hex(std::string_view hex) {
 
 std::string write_tree(const registry_node& root) {
   std::ostringstream out;
-  out << "vtpad-registry 1\n";
+  out << header << '\n';
   for (const auto& [folded, child] : root.children) write_node(out, child, escape(child.name));
+  out << closing << '\n';
   return out.str();
 }
 
 std::optional<registry_node> read_tree(std::string_view text) {
+  // Every line ends in a line feed: anything after the last one is a line cut short.
+  if (text.empty() || text.back() != '\n') return std::nullopt;
+  std::vector<std::string_view> lines = split(text.substr(0, text.size() - 1), '\n');
+  if (lines.front() == header) {
+    if (lines.size() < 2 || lines.back() != closing) return std::nullopt;
+    lines.pop_back();
+  } else if (lines.front() != first_header) {
+    return std::nullopt;
+  }
   registry_node root;
   registry_node* current = nullptr;
-  bool first = true;
-  for (std::string_view line : split(text, '\n')) {
-    if (first) {
-      if (line != "vtpad-registry 1") return std::nullopt;
-      first = false;
-      continue;
-    }
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
     if (line.empty()) continue;
     if (line.starts_with("K ")) {
       key_path path;
@@ -186,7 +206,6 @@ std::optional<registry_node> read_tree(std::string_view text) {
     value.data = std::move(*data);
     current->values[fold_name(value.name)] = std::move(value);
   }
-  if (first) return std::nullopt;
   return root;
 }
 

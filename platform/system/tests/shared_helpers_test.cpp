@@ -2,7 +2,10 @@
 // exact behaviour it had when it carried its own copy.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -123,6 +126,46 @@ TEST_F(PlatformSystemReplaceFile, SymbolicLinksStayAndTheFileTheyLeadToIsReplace
   std::filesystem::create_symlink("loop", folder_ / "loop");
   EXPECT_FALSE(vtpad_files::replace_file(folder_ / "loop", "x", 0600));
   EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "loop"));
+}
+
+// A process number that no process has now: a child that has ended and been reaped.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A writer killed between writing its copy and renaming it leaves the copy; the next writer
+// removes it, and only what is surely such a copy.
+TEST_F(PlatformSystemReplaceFile, CopiesLeftByKilledWritersAreRemovedByTheNextWriter) {
+  const auto file = folder_ / "data.txt";
+  { std::ofstream(file) << "old"; }
+  auto copy = [&](const std::string& name) {
+    std::ofstream(folder_ / name) << "half written";
+    return folder_ / name;
+  };
+  const std::string killed = std::to_string(ended_process());
+  const auto left_behind = copy("data.txt.tmp." + killed);
+  const struct {
+    const char* what;
+    std::filesystem::path path;
+  } kept[] = {
+      {"a running writer's copy", copy("data.txt.tmp." + std::to_string(::getppid()))},
+      {"another file's copy", copy("other.txt.tmp." + killed)},
+      {"no copy's name", copy("data.txt.tmp." + killed + "x")},
+      {"a copy its writer holds locked", copy("data.txt.tmp." + std::to_string(ended_process()))},
+  };
+  // A writer in another process-number space: its number means nothing here, its lock does.
+  const int held = ::open(kept[3].path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(vtpad_files::replace_file(file, "new", 0600));
+  ::close(held);
+  EXPECT_EQ(contents(file), "new");
+  EXPECT_FALSE(std::filesystem::exists(left_behind));
+  for (const auto& [what, path] : kept) EXPECT_TRUE(std::filesystem::exists(path)) << what;
 }
 
 TEST_F(PlatformSystemReplaceFile, FailuresLeaveWhatWasThereAndNoTemporary) {

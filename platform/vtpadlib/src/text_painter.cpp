@@ -1,7 +1,6 @@
 #include "text_painter.h"
 
 #include <algorithm>
-#include <boost/algorithm/string.hpp>
 #include <vector>
 
 #include "error_codes.h"
@@ -35,18 +34,6 @@ imaging::horizontal_alignment horizontal(uint32_t alignment) {
   }
 }
 
-// The pad breaks lines only between words; a word that alone is too wide cannot be shown.
-void check_words_fit(const std::string& text, const imaging::font_spec& font, int32_t width) {
-  std::vector<std::string> words;
-  boost::algorithm::split(words, text, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; },
-                          boost::algorithm::token_compress_on);
-  for (const auto& word : words) {
-    if (!word.empty() && imaging::measure_text_width(word, font) > width) {
-      throw error(too_small, "a word is wider than the rectangle");
-    }
-  }
-}
-
 }  // namespace
 
 void check_alignment(uint32_t alignment) {
@@ -65,25 +52,16 @@ int32_t draw_text_in_rect(display_memory& memory, const font_spec& font, const r
                                false);
     return 0;
   }
-  check_words_fit(utf8, face, area.width);
-  const std::vector<std::string> lines = imaging::layout_lines(utf8, face, std::max(area.width, 1));
-  const int32_t line = imaging::line_height(face);
-  const int32_t needed = static_cast<int32_t>(lines.size()) * line;
-  if (needed <= area.height) {
+  // The pad breaks lines only between words; a word that alone is too wide cannot be shown.
+  const imaging::wrapped_text wrapped = imaging::measure_wrapped_text(utf8, face, area.width);
+  if (wrapped.widest_word > area.width) throw error(too_small, "a word is wider than the rectangle");
+  // A rectangle one pixel high is how callers measure a text: nothing is drawn into it. Any
+  // other shows what fits of the text, clipped to the rectangle.
+  if (area.height > 1) {
     imaging::draw_text_in_rect(memory.bitmap(), target, utf8, face, opaque | font.rgb, horizontal(alignment), vertical,
                                true);
-    return needed;
   }
-  // A text taller than its rectangle shows the lines that fit whole, from the top; a line cut
-  // by the bottom edge is left out, so a rectangle lower than one line, as callers measure
-  // with, stays untouched.
-  const std::size_t fitting = static_cast<std::size_t>(area.height / line);
-  if (fitting > 0) {
-    const std::vector<std::string> shown(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(fitting));
-    imaging::draw_text_in_rect(memory.bitmap(), target, boost::algorithm::join(shown, "\n"), face,
-                               opaque | font.rgb, horizontal(alignment), imaging::vertical_alignment::top, false);
-  }
-  return needed;
+  return wrapped.height;
 }
 
 void draw_text_at(display_memory& memory, const font_spec& font, int32_t x, int32_t y, uint32_t alignment,

@@ -25,8 +25,8 @@ void check_alignment(uint32_t alignment);
 
 // Draws text into the rectangle, clipped to it. Without wrapping the result is 0. With wrapping
 // the text is broken between words to the rectangle's width and the result is the height that
-// the whole text needs; of a text taller than the rectangle only the lines that fit whole are
-// drawn, so a rectangle lower than a line measures without drawing. A word wider than the
+// the whole text needs; of a text taller than the rectangle what fits is shown, clipped, but a
+// rectangle one pixel high, as callers measure with, is left untouched. A word wider than the
 // rectangle gives error(too_small) and draws nothing. The font's size is the height of a line.
 int32_t draw_text_in_rect(display_memory& memory, const font_spec& font, const rect& area, uint32_t alignment,
                           const std::u16string& text, bool wrap);

@@ -26,7 +26,8 @@ struct wgsssim_pen_sample {
 /* Queues one report per sample to every queue of tablet `index`, as 8- or 10-byte pen
    records. 0, or -1 for an unknown tablet or record size. */
 int32_t wgsssim_pen(uint32_t index, const struct wgsssim_pen_sample* samples, size_t count, uint32_t record_size);
-/* Waits until every queued report has been read and released; 0, or -1 on timeout. */
+/* Waits until every queued report has been read and released; 0, or -1 when `timeout_ms` went by
+   without a report being released (a busy machine only slows the reader down). */
 int32_t wgsssim_wait_idle(int32_t timeout_ms);
 /* The tablet is gone: reads of its queues answer 12. */
 int32_t wgsssim_disconnect(uint32_t index);
@@ -38,7 +39,9 @@ void wgsssim_hold_reads(int32_t held);
    result 0 removes the forcing. */
 void wgsssim_force_result(uint32_t offset, int32_t result);
 
-/* Calls of the table's entries in order, by offset. Copies at most `max`; returns how many were made. */
+/* The latest calls of the table's entries in order, by offset: the log keeps the last
+   WGSSSIM_CALLS_KEPT. Copies at most `max`; returns how many it holds. */
+#define WGSSSIM_CALLS_KEPT 10000
 size_t wgsssim_calls(uint32_t* offsets, size_t max);
 void wgsssim_clear_calls(void);
 

@@ -54,7 +54,13 @@ CONTROL int32_t wgsssim_pen(uint32_t index, const wgsssim_pen_sample* samples, s
 CONTROL int32_t wgsssim_wait_idle(int32_t timeout_ms) {
   simulator& sim = simulator::instance();
   lock guard(sim.mutex);
-  return sim.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] { return sim.idle(); }) ? 0 : -1;
+  for (;;) {
+    const std::size_t released = sim.reports_released;
+    if (!sim.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms),
+                              [&] { return sim.idle() || sim.reports_released != released; }))
+      return -1;
+    if (sim.idle()) return 0;
+  }
 }
 
 CONTROL int32_t wgsssim_disconnect(uint32_t index) {

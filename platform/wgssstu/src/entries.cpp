@@ -309,6 +309,7 @@ extern "C" __attribute__((visibility("default"))) void WacomGSS_free(void* block
   }
   if (b->second == block_kind::report) {
     --sim.reports_out;
+    ++sim.reports_released;
     sim.changed.notify_all();
   }
   sim.blocks.erase(b);

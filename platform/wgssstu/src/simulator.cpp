@@ -1,5 +1,7 @@
 #include "simulator.hpp"
 
+#include "wgsssim_control.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +118,7 @@ simulator& simulator::instance() {
 }
 
 std::optional<int32_t> simulator::enter(uint32_t offset) {
+  if (calls.size() == WGSSSIM_CALLS_KEPT) calls.pop_front();
   calls.push_back(offset);
   if (const auto f = forced.find(offset); f != forced.end()) return f->second;
   return std::nullopt;

@@ -64,8 +64,11 @@ struct simulator {
   std::map<wgss_handle, queue> queues;
   std::map<void*, block_kind> blocks;
   std::map<uint32_t, int32_t> forced;
-  std::vector<uint32_t> calls;
-  std::size_t reports_out = 0;  // reports read and not yet released
+  // The latest calls only: a watch asks the tablet every little while, for as long as a
+  // program runs.
+  std::deque<uint32_t> calls;
+  std::size_t reports_out = 0;       // reports read and not yet released
+  std::size_t reports_released = 0;  // ever, so that a wait can see the reader go on
   bool reads_held = false;      // waiting reads do not ask their predicate (wgsssim_hold_reads)
   wgss_handle next_handle = 0x1000;
 

@@ -21,8 +21,8 @@ import websockets
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import server_blackbox as base  # noqa: E402
-from server_blackbox import (Server, ask_raw, frame, handshake, read_frame, read_until_closed,  # noqa: E402
-                             request, run_tests, send_large_requests)
+from server_blackbox import (Server, ask_raw, frame, handshake, pad_control, read_frame,  # noqa: E402
+                             read_until_closed, request, run_tests, send_large_requests)
 
 VERSION_REQUEST = frame(0x1, request("TOKEN_CMD_GET_INTERFACE_VERSION").encode())
 
@@ -40,6 +40,17 @@ def close_of(s):
             return struct.unpack("!H", payload[:2])[0], payload[2:].decode()
 
 
+def socket_count(pid):
+    """The sockets that the process holds open: its connections, its listener and a few of its own."""
+    count = 0
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            count += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+        except OSError:
+            pass  # closed meanwhile
+    return count
+
+
 def raise_own_descriptor_limit(needed):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     if soft < needed:
@@ -52,8 +63,8 @@ class ServedCase(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def assert_serves(self, server):
-        s = handshake(server.port)
+    def assert_serves(self, server, tls=None):
+        s = handshake(server.port, tls=tls)
         self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
         s.close()
         self.assertIsNone(server.process.poll())
@@ -249,6 +260,40 @@ class Incoming(ServedCase):
         dribbling.close()
         self.assert_serves(server)
 
+    def test_a_steady_upload_completes_however_long_it_takes(self):
+        """12 MiB at 1 MiB/s in pieces of 4 KiB, over ws and wss at once: the message takes
+        longer than the server waits for one whose bytes have stopped, but its bytes never stop
+        that long."""
+        servers = [(self.serve(), None)]
+        tls_server = self.serve(tls="right")
+        servers.append((tls_server, tls_server.tls_context()))
+        wire = frame(0x1, big_request(12 << 20), mask=b"")
+        outcomes = {}
+
+        def upload(server, tls):
+            try:
+                s = handshake(server.port, tls=tls)
+                s.settimeout(120)
+                piece = 4 << 10
+                started = time.monotonic()
+                for i, at in enumerate(range(0, len(wire), piece)):
+                    time.sleep(max(0.0, started + i / 256 - time.monotonic()))
+                    s.sendall(wire[at:at + piece])
+                opcode, payload = read_frame(s)
+                outcomes[tls is not None] = (opcode, json.loads(payload)["TOKEN_PARAM_RETURN_CODE"] if opcode == 1 else
+                                             payload)
+                s.close()
+            except Exception as e:  # reported below, with the other upload's outcome
+                outcomes[tls is not None] = repr(e)
+        uploads = [threading.Thread(target=upload, args=server) for server in servers]
+        for thread in uploads:
+            thread.start()
+        for thread in uploads:
+            thread.join()
+        self.assertEqual(outcomes, {False: (1, "0"), True: (1, "0")})
+        for server, tls in servers:
+            self.assert_serves(server, tls)
+
     def test_read_buffers_of_idle_connections_shrink(self):
         server = self.serve()
         if server.sanitized():
@@ -266,6 +311,116 @@ class Incoming(ServedCase):
         self.assertLess(grown, 50 << 20, grown)
         for s in clients:
             s.close()
+        self.assert_serves(server)
+
+
+class Outgoing(ServedCase):
+    """Clients that take none of the replies they asked for fill the server's write budget: the
+    pages that read go on, and the clients that take nothing are closed and give back what
+    they held. A server built with sanitizers takes minutes over the whole budget: there the
+    clients hold less, and the tests show the rest, that the pages go on and the clients that
+    take nothing are closed."""
+
+    def connect(self, server, tls, **options):
+        s = handshake(server.port, tls=tls, **options)
+        s.settimeout(120)  # a server built with sanitizers takes its time over large messages
+        self.addCleanup(s.close)
+        return s
+
+    def fill_with_non_readers(self, server, tls, count, reply_size):
+        """`count` clients with small receive buffers that each ask for one reply of
+        `reply_size` bytes on the wire and take none of it; returned once every reply has begun
+        to arrive, that is, once the server has queued it."""
+        probe = self.connect(server, tls)
+        probe.sendall(frame(0x1, request("H").encode()))
+        around_a_letter = len(read_frame(probe)[1]) - 1
+        probe.close()
+        message = frame(0x1, request("H" * (reply_size - 10 - around_a_letter)).encode(), mask=b"")
+        holders = []
+        for _ in range(count):
+            s = self.connect(server, tls, receive_buffer=4096)
+            s.sendall(message)
+            holders.append(s)
+        waiting = list(holders)
+        deadline = time.time() + 240
+        while waiting:
+            self.assertLess(time.time(), deadline, "replies never began")
+            readable, _, _ = select.select(waiting, [], [], 10)
+            for s in readable:
+                waiting.remove(s)
+        return holders
+
+    pen_time = 0
+
+    def sign(self, server, signer, points):
+        """Pen points from the pad: the point events the signing page receives."""
+        pen = [[100 + i, 150, 400, self.pen_time + i * 5] for i in range(points)]
+        self.pen_time += points * 5
+        answer = pad_control(server, {"cmd": "pen", "points": pen})
+        assert answer == {"ok": True}, answer
+        events = 0
+        while events < points:
+            opcode, payload = read_frame(signer)
+            assert opcode == 0x1, (opcode, payload[:100])
+            events += json.loads(payload).get("TOKEN_CMD") == "TOKEN_CMD_SIGNATURE_POINT"
+        return events
+
+    def wait_until_closed(self, server, sockets, serve_meanwhile):
+        """Until the server holds no more sockets than `sockets`, running `serve_meanwhile` between looks."""
+        deadline = time.time() + 120
+        serve_meanwhile()
+        while socket_count(server.process.pid) > sockets:
+            self.assertLess(time.time(), deadline, "clients that take nothing were never closed")
+            time.sleep(0.2)
+            serve_meanwhile()
+
+    def replies_stuck_in_flight(self, tls_files):
+        server = self.serve(tls=tls_files)
+        tls = server.tls_context() if tls_files else None
+        signer = self.connect(server, tls)
+        for cmd, params in (("TOKEN_CMD_SEARCH_FOR_PADS", {}), ("TOKEN_CMD_OPEN_PAD", {"TOKEN_PARAM_PAD_INDEX": "0"}),
+                            ("TOKEN_CMD_SIGNATURE_START", {})):
+            self.assertEqual(ask_raw(signer, cmd, **params)["TOKEN_PARAM_RETURN_CODE"], "0", cmd)
+        readers = [self.connect(server, tls) for _ in range(2)]
+        sockets = socket_count(server.process.pid)
+        # Eight replies, each handed to its socket whole, that fill the budget to 104 bytes
+        # short of it: no reply of another page fits beside them.
+        holders_count, reply_size = (4, 8 << 20) if server.instrumented() else (8, ((256 << 20) - 104) // 8)
+        holders = self.fill_with_non_readers(server, tls, holders_count, reply_size)
+
+        def serve_the_pages_that_read():
+            for reader in readers:
+                self.assertEqual(ask_raw(reader, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+            self.assertEqual(self.sign(server, signer, 10), 10)
+        self.wait_until_closed(server, sockets, serve_the_pages_that_read)
+        # Each was closed before its reply was out, and the pages go on.
+        for s in holders:
+            self.assertLess(len(read_until_closed(s, 60)), reply_size)
+        serve_the_pages_that_read()
+        self.assertEqual(ask_raw(signer, "TOKEN_CMD_SIGNATURE_CONFIRM")["TOKEN_PARAM_RETURN_CODE"], "0")
+        self.assert_serves(server, tls)
+
+    def test_replies_stuck_in_flight_close_their_own_clients_not_the_pages_that_read(self):
+        self.replies_stuck_in_flight(None)
+
+    def test_replies_stuck_in_flight_over_tls(self):
+        self.replies_stuck_in_flight("right")
+
+    def test_many_medium_holders_give_way_to_one_larger_reply(self):
+        server = self.serve()
+        reader = self.connect(server, None)
+        sockets = socket_count(server.process.pid)
+        # Sixty replies of 4.4 MB that take 264 MB of the budget; then the page asks for 5 MB.
+        self.fill_with_non_readers(server, None, 8 if server.instrumented() else 60, 4_400_175)
+        large = "L" * 5_000_000
+        reader.sendall(frame(0x1, request(large).encode(), mask=b""))
+        opcode, payload = read_frame(reader)
+        self.assertEqual(opcode, 0x1, payload[:100])
+        self.assertEqual(json.loads(payload)["TOKEN_CMD_ORIGIN"], large)
+
+        def serve_the_page_that_reads():
+            self.assertEqual(ask_raw(reader, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+        self.wait_until_closed(server, sockets, serve_the_page_that_reads)
         self.assert_serves(server)
 
 

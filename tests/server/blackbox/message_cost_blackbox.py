@@ -35,7 +35,7 @@ class MessageCost(unittest.TestCase):
     def mapped_after_one_page(self):
         probe = Server().start()
         try:
-            if probe.sanitized() or self.thread_sanitized(probe):
+            if probe.instrumented():
                 self.skipTest("the sanitizers' runtimes reserve more address space than any limit here")
             s = handshake(probe.port)
             self.assertEqual(self.ask(s, request("TOKEN_CMD_GET_INTERFACE_VERSION"))["TOKEN_PARAM_RETURN_CODE"], "0")
@@ -44,11 +44,6 @@ class MessageCost(unittest.TestCase):
                 return int(next(line for line in f if line.startswith("VmSize:")).split()[1]) * 1024
         finally:
             probe.stop()
-
-    @staticmethod
-    def thread_sanitized(server):
-        with open(server.bin + "/VTPadServer", "rb") as f:
-            return b"__tsan_init" in f.read()
 
     def serve_within(self, message_size, env=None):
         limit = self.mapped + 10 * message_size

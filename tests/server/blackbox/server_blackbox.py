@@ -14,11 +14,13 @@ import resource
 import shutil
 import signal
 import socket
+import select
 import ssl
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -67,10 +69,11 @@ class Server:
                 except OSError:
                     shutil.copy2(src, os.path.join(self.bin, name))
         if tls is not None:
-            env = dict(os.environ)
+            # The caller's environment serves the certificate tool only: the server gets its own below.
+            cert_env = dict(os.environ)
             if tls != "right":
-                env["VTPAD_KEY_PASS_PHRASE"] = tls
-            subprocess.run([os.path.join(ARGS.scripts, "make-tls-cert"), self.bin], check=True, env=env,
+                cert_env["VTPAD_KEY_PASS_PHRASE"] = tls
+            subprocess.run([os.path.join(ARGS.scripts, "make-tls-cert"), self.bin], check=True, env=cert_env,
                            stdout=subprocess.DEVNULL)
         # Short, so the window socket keeps the class's own name.
         self.runtime = runtime or tempfile.mkdtemp(prefix="vtpad-run-", dir="/tmp")
@@ -164,6 +167,10 @@ class Server:
         assert len(path) < 108, "the runtime folder is made short enough for the full name"
         return path
 
+    def tls_context(self):
+        """A client context that trusts this server's certificate."""
+        return ssl.create_default_context(cafile=os.path.join(self.bin, "server.pem"))
+
     def url(self, scheme="ws", host="127.0.0.1"):
         return f"{scheme}://{host}:{self.port}"
 
@@ -175,6 +182,14 @@ class Server:
     def sanitized(self):
         with open(os.path.join(self.bin, "VTPadServer"), "rb") as f:
             return b"__asan_init" in f.read()
+
+    def thread_sanitized(self):
+        with open(os.path.join(self.bin, "VTPadServer"), "rb") as f:
+            return b"__tsan_init" in f.read()
+
+    def instrumented(self):
+        """Built with a sanitizer: many times slower over large messages."""
+        return self.sanitized() or self.thread_sanitized()
 
     def assert_no_memory_fault(self):
         for mark in ("AddressSanitizer", "runtime error:", "LeakSanitizer"):
@@ -196,9 +211,16 @@ def pad_control(server, command):
     return json.loads(answer)
 
 
-def handshake(port, key="dGhlIHNhbXBsZSBub25jZQ=="):
-    """A raw client after a successful upgrade."""
-    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+def handshake(port, key="dGhlIHNhbXBsZSBub25jZQ==", tls=None, receive_buffer=None):
+    """A raw client after a successful upgrade; over TLS with the context `tls`. A receive
+    buffer is set before the connection is made, so that the window the client offers fits it."""
+    s = socket.socket()
+    if receive_buffer is not None:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    s.settimeout(10)
+    s.connect(("127.0.0.1", port))
+    if tls is not None:
+        s = tls.wrap_socket(s, server_hostname="localhost")
     s.sendall(("GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
     reply = b""
@@ -253,6 +275,20 @@ def send_large_requests(s, count):
     names = [f"{FILLER}{i:03}" for i in range(count)]
     s.sendall(b"".join(frame(0x1, request(name).encode(), mask=b"") for name in names))
     return names
+
+
+class already_read:
+    """A socket whose first bytes have been read from it already."""
+
+    def __init__(self, s, first):
+        self.s = s
+        self.first = bytes(first)
+
+    def recv(self, n):
+        if not self.first:
+            return self.s.recv(n)
+        piece, self.first = self.first[:n], self.first[n:]
+        return piece
 
 
 def ask_raw(s, cmd, **params):
@@ -442,17 +478,33 @@ class Hostile(ServerCase):
             s.close()
         self.assert_still_serving()
 
-    def test_a_client_that_does_not_read_loses_no_frame_but_is_closed_with_1008(self):
+    def test_a_client_that_reads_too_little_loses_no_frame_but_is_closed_with_1008(self):
         s = handshake(self.server.port)
         s.settimeout(120)  # a server built with sanitizers takes its time over 120 MB
-        names = send_large_requests(s, 400)
+        # While it sends, the client takes a little now and then: far too little for what it
+        # asks, but never nothing for long, which would close it without a word.
+        taken = bytearray()
+        sent = threading.Event()
+
+        def take_a_little():
+            while not sent.wait(0.2):
+                if select.select([s], [], [], 0)[0]:
+                    taken.extend(s.recv(64 << 10))
+        taking = threading.Thread(target=take_a_little)
+        taking.start()
         try:
-            s.sendall(frame(0x1, request("marker").encode()))
-        except OSError:
-            pass  # the server may have ended the connection already
+            names = send_large_requests(s, 400)
+            try:
+                s.sendall(frame(0x1, request("marker").encode()))
+            except OSError:
+                pass  # the server may have ended the connection already
+        finally:
+            sent.set()
+            taking.join()
+        rest = already_read(s, taken)
         answered = []
         while True:
-            opcode, payload = read_frame(s)
+            opcode, payload = read_frame(rest)
             if opcode == 0x8:
                 self.assertEqual(struct.unpack("!H", payload[:2])[0], 1008)
                 break
@@ -696,7 +748,7 @@ class Tls(ServerCase):
 
     def test_wss_request_and_plain_client_refused(self):
         async def go():
-            context = ssl.create_default_context(cafile=os.path.join(self.server.bin, "server.pem"))
+            context = self.server.tls_context()
             for host in ("localhost", "127.0.0.1"):
                 async with websockets.connect(self.server.url("wss", host), ssl=context) as ws:
                     text = request("TOKEN_CMD_GET_INTERFACE_VERSION")
@@ -715,7 +767,7 @@ class Tls(ServerCase):
     def test_pen_events_over_tls_while_requests_go_on(self):
         """Pad events are written from the driver's thread while the I/O thread reads the TLS stream."""
         async def go():
-            context = ssl.create_default_context(cafile=os.path.join(self.server.bin, "server.pem"))
+            context = self.server.tls_context()
             async with websockets.connect(self.server.url("wss", "localhost"), ssl=context) as ws:
                 self.assertEqual((await self.ask(ws, "TOKEN_CMD_SEARCH_FOR_PADS"))["TOKEN_PARAM_RETURN_CODE"], "0")
                 opened = await self.ask(ws, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0")

@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """Black-box tests of the built VTPadServer on simulated Wacom tablets: a cancelled signature is
-not handed out, a pulled tablet reaches its page whatever the capture does, and a signature too
-long for its data is refused alike as data and as image.
+not handed out, a pulled tablet reaches its page whatever the capture does and whoever notices it
+first, and a signature too long for its data is refused alike as data and as image.
 
 usage: wacom_pull_blackbox.py --binary PATH --probe PATH [unittest arguments...]
 Servers run as in wacom_blackbox.py: a private copy of the program folder, a home and a runtime
 folder of their own, a pad configuration that lists no pad and the tablets' control socket.
 """
 import asyncio
+import contextlib
 import json
 import os
+import random
 import sys
 
 import websockets
@@ -24,6 +26,25 @@ from wacom_blackbox import WacomCase, stroke  # noqa: E402
 class LongCase(WacomCase):
     def run_async(self, coroutine):
         return asyncio.run(asyncio.wait_for(coroutine, 240))
+
+    @contextlib.contextmanager
+    def fresh_server(self, tablets="161"):
+        """A server of its own for one round, with these tablets: a pulled tablet stays pulled."""
+        server = wacom_blackbox.Server()
+        server.env["WGSSSIM_TABLETS"] = tablets
+        self.server, previous = server.start(), self.server
+        try:
+            yield server
+        finally:
+            self.server = previous
+            server.stop()
+
+    async def disconnection(self, ws, timeout=5):
+        """Waits for the pad's TOKEN_CMD_DISCONNECT; its pad index."""
+        while True:
+            message = json.loads(await asyncio.wait_for(ws.recv(), timeout))
+            if message.get("TOKEN_CMD") == "TOKEN_CMD_DISCONNECT":
+                return message["TOKEN_PARAM_PAD_INDEX"]
 
 
 class Cancel(WacomCase):
@@ -44,13 +65,6 @@ class Cancel(WacomCase):
 
 
 class Pull(LongCase):
-    async def disconnection(self, ws, timeout=5):
-        """Waits for the pad's TOKEN_CMD_DISCONNECT; its pad index."""
-        while True:
-            message = json.loads(await asyncio.wait_for(ws.recv(), timeout))
-            if message.get("TOKEN_CMD") == "TOKEN_CMD_DISCONNECT":
-                return message["TOKEN_PARAM_PAD_INDEX"]
-
     def test_a_pull_after_the_capture_ended_reaches_the_page(self):
         async def go():
             async with websockets.connect(self.server.url(), max_queue=None) as ws:
@@ -68,18 +82,13 @@ class Pull(LongCase):
 
         async def go():
             for round_ in range(12):
-                server = wacom_blackbox.Server().start()
-                try:
-                    self.server, previous = server, self.server
+                with self.fresh_server() as server:
                     async with websockets.connect(server.url(), max_queue=None) as ws:
                         await self.open_and_start(ws)
                         await ws.send(server_blackbox.request(ends[round_ % 3]))
                         self.assertEqual(await self.control({"cmd": "disconnect"}), {"ok": True})
                         self.assertEqual(await self.disconnection(ws), "0", round_)
                         self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "-5", round_)
-                finally:
-                    self.server = previous
-                    server.stop()
         self.run_async(go())
 
 
@@ -104,6 +113,81 @@ class PulledBeforeOpen(WacomCase):
         self.run_async(go())
 
 
+class SearchAfterPull(LongCase):
+    """A search that meets a pulled tablet before the capture's reader or the presence watch does."""
+
+    def test_the_page_hears_of_the_pull_and_the_search_lists_what_is_left(self):
+        async def go():
+            for round_ in range(16):
+                two_tablets, capturing = round_ % 2 == 0, round_ % 4 >= 2
+                with self.fresh_server("161;163" if two_tablets else "161") as server:
+                    async with websockets.connect(server.url(), max_queue=None) as ws, \
+                            websockets.connect(server.url()) as other:
+                        found = await self.ask(ws, "TOKEN_CMD_SEARCH_FOR_PADS")
+                        self.assertEqual(found["TOKEN_PARAM_CONNECTED_PADS"][0]["TOKEN_PARAM_PAD_TYPE"], "500")
+                        self.assertEqual(await self.code(ws, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0"), "0")
+                        if capturing:
+                            self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "0")
+                        self.assertEqual(await self.control({"cmd": "disconnect", "index": 0}), {"ok": True})
+                        events = []
+                        found = await self.ask(ws, "TOKEN_CMD_SEARCH_FOR_PADS", events)
+                        self.assertEqual([(e["TOKEN_CMD"], e["TOKEN_PARAM_PAD_INDEX"]) for e in events],
+                                         [("TOKEN_CMD_DISCONNECT", "0")], round_)
+                        self.assertEqual(found["TOKEN_PARAM_RETURN_CODE"], "0", round_)
+                        listed = [pad["TOKEN_PARAM_PAD_TYPE"] for pad in found.get("TOKEN_PARAM_CONNECTED_PADS", [])]
+                        self.assertEqual(listed, ["520"] if two_tablets else [], round_)
+                        # The pad is let go: another page may search.
+                        self.assertEqual(await self.code(other, "TOKEN_CMD_SEARCH_FOR_PADS"), "0", round_)
+                        if not two_tablets:
+                            self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "-5", round_)
+                            continue
+                        # The open reports the tablet that is left, and signing on it reaches the page.
+                        opened = await self.ask(ws, "TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0")
+                        self.assertEqual(opened["TOKEN_PARAM_RETURN_CODE"], "0", round_)
+                        self.assertEqual(opened["TOKEN_PARAM_PAD_DISPLAY_WIDTH"], "800", round_)
+                        self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "0", round_)
+                        points = stroke(200, 200, 3, 2, 10)
+                        self.assertEqual(await self.control({"cmd": "pen", "index": 1, "points": points}), {"ok": True})
+                        self.assertEqual(await self.control({"cmd": "press", "index": 1, "x": 100, "y": 445}),
+                                         {"ok": True})
+                        events = []
+                        while not events or events[-1].get("TOKEN_CMD") != "TOKEN_CMD_SIGNATURE_CONFIRM":
+                            events.append(json.loads(await asyncio.wait_for(ws.recv(), 10)))
+                        self.assertEqual([e["TOKEN_CMD"] for e in events],
+                                         ["TOKEN_CMD_SIGNATURE_POINT"] * len(points) + ["TOKEN_CMD_SIGNATURE_CONFIRM"])
+                        self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_CONFIRM"), "0")
+                        self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_SIGN_DATA"), "0")
+        self.run_async(go())
+
+
+class PullWhileOpening(LongCase):
+    """A pull that the presence watch notices while the open builds the pad, before the pad can
+    hear of it: the watch's look falls about 100 ms after the search that opened the tablet."""
+
+    def test_the_pad_hears_of_the_pull_and_is_never_left_claimed(self):
+        async def go():
+            for round_ in range(20):
+                with self.fresh_server() as server:
+                    async with websockets.connect(server.url(), max_queue=None) as ws, \
+                            websockets.connect(server.url()) as other:
+                        self.assertEqual(await self.code(ws, "TOKEN_CMD_SEARCH_FOR_PADS"), "0")
+                        await asyncio.sleep(random.uniform(0.080, 0.096))
+                        await ws.send(server_blackbox.request("TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0"))
+                        await asyncio.sleep(random.uniform(0.0003, 0.001))
+                        self.assertEqual(await self.control({"cmd": "disconnect"}), {"ok": True})
+                        messages = []
+                        while not any(m.get("TOKEN_CMD_ORIGIN") == "TOKEN_CMD_OPEN_PAD" for m in messages):
+                            messages.append(json.loads(await asyncio.wait_for(ws.recv(), 10)))
+                        opened = [m for m in messages if m.get("TOKEN_CMD_ORIGIN")][0]["TOKEN_PARAM_RETURN_CODE"]
+                        self.assertIn(opened, ("0", "-25"), round_)
+                        # An open that built its pad is followed (or preceded) by the pull.
+                        if opened == "0" and not any(m.get("TOKEN_CMD") == "TOKEN_CMD_DISCONNECT" for m in messages):
+                            self.assertEqual(await self.disconnection(ws), "0", round_)
+                        self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "-5", round_)
+                        self.assertEqual(await self.code(other, "TOKEN_CMD_SEARCH_FOR_PADS"), "0", round_)
+        self.run_async(go())
+
+
 class LongSignature(LongCase):
     def test_a_signature_too_long_for_its_data_is_refused_alike_as_data_and_image(self):
         count = 65537  # the first point begins the stroke without pressure: 65,536 are kept with pressure
@@ -124,9 +208,8 @@ class LongSignature(LongCase):
                            await self.ask(ws, "TOKEN_CMD_SIGNATURE_IMAGE", TOKEN_PARAM_FILE_TYPE="1",
                                           TOKEN_PARAM_PEN_WIDTH="0")]
                 for answer in answers:
-                    self.assertEqual(answer["TOKEN_PARAM_RETURN_CODE"], "-401", answer)
-                    self.assertEqual(answer["TOKEN_PARAM_ERROR_DESCRIPTION"],
-                                     "The signature holds more points than its signature data can carry.")
+                    self.assertEqual(answer["TOKEN_PARAM_RETURN_CODE"], "-19", answer)
+                    self.assertEqual(answer["TOKEN_PARAM_ERROR_DESCRIPTION"], "An wacom error occured.")
         self.run_async(go())
 
 
