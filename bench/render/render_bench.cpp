@@ -115,8 +115,6 @@ void RenderShadedPenWidth(benchmark::State& state) {
   RenderWithPen(state, signature.model, 2000, 2000);
 }
 
-BENCHMARK(RenderShadedPenWidth)
-    ->ArgsProduct({{1, -8, -64, -500, -1000, -1800}, {0x01, 0x81, 0x281}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderShadedPenWidth)->ArgsProduct({{1, -64, -1000}, {0x01, 0x81, 0x281}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
