@@ -1,6 +1,6 @@
 // A 15,000-point signature rendered to PNG at 300 dpi; target below 20 ms a rendering. The same
-// signature with pens of any width, and a stroke down a narrow image with pens far wider than
-// it: within 2 times the time of pen 1.
+// signature with pens of any width, shaded ones included, and a stroke down a narrow image with
+// pens far wider than it: within 2 times the time of pen 1.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -106,5 +106,15 @@ void RenderNarrowPenWidth(benchmark::State& state) {
 }
 
 BENCHMARK(RenderNarrowPenWidth)->ArgsProduct({{1, 0, 8, 500}, {0x01, 0x81, 0x281}})->Unit(benchmark::kMillisecond);
+
+// Shaded pens (negative widths) narrower than the image: the same signature into the 2000 x 2000
+// image, where every circle has a shade of its own as the pressure changes. Target: any pen
+// within 2 times the time of pen 1 on the same options.
+void RenderShadedPenWidth(benchmark::State& state) {
+  static Signature signature;
+  RenderWithPen(state, signature.model, 2000, 2000);
+}
+
+BENCHMARK(RenderShadedPenWidth)->ArgsProduct({{1, -64, -1000}, {0x01, 0x81, 0x281}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,6 +14,10 @@
 // makes (2^26 pixels) takes half a minute with a one-pixel pen. So only images up to
 // kLargestDrawnPixels, and no longer than kLongestDrawnSide, are drawn, and an input that runs
 // into the time limit is slow drawing, not a big image.
+//
+// The renderer leaves out and reorders circles to be fast; its pixels must be exactly those of
+// every circle drawn in full one after another. Where that plain drawing (reference_image.h)
+// takes few enough pixel visits, the image is drawn both ways and compared.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +31,8 @@
 #include "data/vt_error.h"
 #include "image/signature_image.h"
 #include "image/signature_layout.h"
+#include "image/signature_renderer.h"
+#include "reference_image.h"
 
 namespace {
 
@@ -68,6 +74,8 @@ constexpr int64_t kLargestDrawnPixels = int64_t{1} << 20;
 // A stroke takes one step per pixel of its length: a canvas a few pixels high and hundreds of
 // thousands wide holds strokes far longer than its area suggests.
 constexpr int64_t kLongestDrawnSide = 8192;
+// Pixel visits of the plain drawing: a tenth of a second or so under the sanitizers.
+constexpr int64_t kMostReferencePixels = int64_t{1} << 21;
 
 void ReadModel(InputReader& in, CSignatureData& model) {
   model.m_dSampleRate = in.Read<double>();
@@ -127,6 +135,23 @@ bool StartsAsFileType(const CByteBuffer& image, int32_t nFileType) {
   }
 }
 
+// The image as rendered against every circle drawn in full. A 32-bit image is the 24-bit
+// drawing recoloured, and not compared.
+void CompareWithEveryCircle(const CSignatureData& model, const ImageRequest& request) {
+  const int32_t nBitsPerPixel = SignatureImageBitsPerPixel(request.nOptions);
+  if (nBitsPerPixel == 32) return;
+  const auto expected =
+      reference_image::Draw(model, request.dResolution, request.nWidth, request.nHeight, nBitsPerPixel,
+                            request.nPenWidth, request.crPen, request.nOptions, kMostReferencePixels);
+  if (!expected) return;
+  const SignatureImage image = RenderImage(model, request.dResolution, request.nWidth, request.nHeight, nBitsPerPixel,
+                                           request.nPenWidth, request.crPen, request.nOptions);
+  if (image->width != expected->width || image->height != expected->height) std::abort();
+  for (int32_t y = 0; y < image->height; ++y)
+    for (int32_t x = 0; x < image->width; ++x)
+      if (reference_image::PixelOf(*image, x, y) != expected->At(x, y)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -143,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!SmallEnoughToDraw(model, request)) return 0;
     CreateSignatureImage(model, request.dResolution, request.nWidth, request.nHeight, request.nFileType,
                          request.nPenWidth, request.crPen, request.nOptions, &image);
+    CompareWithEveryCircle(model, request);
   } catch (const CVTError&) {
     return 0;  // refused, with an error the caller can report
   }

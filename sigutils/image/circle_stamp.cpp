@@ -7,6 +7,9 @@
 
 namespace {
 
+// Below this diameter a circle is drawn on a platform bitmap at once.
+constexpr double kSmallestKeptDiameter = 80;
+
 // Clears pixels x0..x1 of a row packed eight a byte, most significant bit first.
 void ClearBits(BYTE* pRow, int64_t x0, int64_t x1) {
   const int64_t first = x0 / 8, last = x1 / 8;
@@ -25,35 +28,15 @@ void ClearBits(BYTE* pRow, int64_t x0, int64_t x1) {
 
 void CCircleStamp::Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept {
   if (Covers(cx, cy, dDiameter)) {
-    m_bHeldBack = false;  // hidden under this one, as is everything waiting to be drawn
-    m_nWaiting = 0;
+    m_nWaiting = 0;  // hidden under this one, as is everything waiting to be drawn
     Wait({{cx, cy, dDiameter}, rgb, true});
-    m_painted = Painted::surface;
+    m_bSurfacePainted = true;
     m_lastRgb = rgb;
     return;
   }
-  const imaging::painted_circle circle{cx, cy, dDiameter};
-  if (CloseToLastCircle(circle, rgb)) {
-    m_heldBack = circle;
-    m_bHeldBack = true;
-    return;
-  }
-  TakeHeldBack();
-  Take(circle, rgb);
-}
-
-void CCircleStamp::Take(const imaging::painted_circle& circle, uint32_t rgb) noexcept {
-  if (m_painted == Painted::surface && rgb == m_lastRgb) return;  // every pixel has this colour already
-  Wait({circle, rgb, false});
-  m_painted = Painted::circle;
-  m_lastCircle = circle;
-  m_lastRgb = rgb;
-}
-
-void CCircleStamp::TakeHeldBack() noexcept {
-  if (!m_bHeldBack) return;
-  m_bHeldBack = false;
-  Take(m_heldBack, m_lastRgb);
+  if (m_bSurfacePainted && rgb == m_lastRgb) return;  // every pixel has this colour already
+  Wait({{cx, cy, dDiameter}, rgb, false});
+  m_bSurfacePainted = false;
 }
 
 void CCircleStamp::Wait(const Drawing& drawing) noexcept {
@@ -77,21 +60,7 @@ void CCircleStamp::DrawOldest() noexcept {
   --m_nWaiting;
 }
 
-// Wide circles of one colour drawn a pixel apart overlap almost wholly. Between two drawn ones at
-// most sqrt(2r) apart (r the smaller radius), the ones left out lie within the hull of the two
-// (centres and radii change smoothly along a stroke) and would add less than a quarter pixel at
-// the rim, where the rims of two circles s apart dip s^2 / 8r below their hull. So only every
-// few are drawn, and always the last of a chain. Thin pens keep every circle.
-bool CCircleStamp::CloseToLastCircle(const imaging::painted_circle& circle, uint32_t rgb) const noexcept {
-  constexpr double kSmallestThinnedRadius = 8;
-  const double r = std::min(circle.diameter, m_lastCircle.diameter) / 2;
-  if (m_painted != Painted::circle || rgb != m_lastRgb || !(r >= kSmallestThinnedRadius)) return false;
-  const double dx = circle.cx - m_lastCircle.cx, dy = circle.cy - m_lastCircle.cy;
-  return dx * dx + dy * dy <= 2 * r;
-}
-
 void CCircleStamp::Finish() noexcept {
-  TakeHeldBack();
   while (m_nWaiting > 0) DrawOldest();
   Flush();
 }
@@ -107,10 +76,20 @@ bool CCircleStamp::Covers(double cx, double cy, double dDiameter) const noexcept
 
 void CBitmapStamp::FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
                               const imaging::painted_circle* pNext) noexcept {
+  // A thin circle among wide ones is kept with them, in its place. A circle far wider than the
+  // bitmap is mostly rows it covers from edge to edge, which fill_circle fills at once and leaves
+  // to the next circle where that covers them too.
+  const bool bThin = circle.diameter < kSmallestKeptDiameter, bFarWider = circle.diameter > 2.0 * m_hbm->width;
+  if (!bFarWider && (!bThin || m_wideCircles.IsKeeping()) && m_wideCircles.Keep(circle, rgb)) return;
+  m_wideCircles.Paint();  // they came first
   imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pNext);
 }
 
+void CBitmapStamp::Flush() noexcept { m_wideCircles.Paint(); }
+
+// Every pixel takes the colour: the circles kept are hidden under it.
 void CBitmapStamp::FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept {
+  m_wideCircles.Drop();
   const uint32_t argb = 0xFF000000u | (rgb & 0xFFFFFFu);
   const int64_t width = m_hbm->width, height = m_hbm->height;
   uint32_t* pPixels = m_hbm->argb.data();
@@ -159,30 +138,45 @@ void CCanvasInkStamp::InkSpan(int64_t y, int32_t x0, int32_t x1) noexcept {
     Ink(y, x0, x1);
 }
 
-// Rows that the circle inks from edge to edge join those kept whole; the rest go one by one.
 void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t, const imaging::painted_circle*) noexcept {
   if (m_canvas.GetPixels() == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
+  m_chain.Add(circle);
+}
+
+// Rows that the circle inks from edge to edge join those kept whole; the rest go one by one.
+void CCanvasInkStamp::InkWhole(const imaging::painted_circle& circle) noexcept {
   const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight();
   const double cx = circle.cx, cy = circle.cy, r = circle.diameter / 2;
   if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
   const int64_t y0 = std::max<int64_t>(0, imaging::detail::floor_to_int(cy - r));
   const int64_t y1 = std::min<int64_t>(height - 1, imaging::detail::floor_to_int(cy + r));
-  if (KeepsSpans()) {
-    m_firstPending = std::min(m_firstPending, y0);
-    m_lastPending = std::max(m_lastPending, y1);
-  }
   imaging::detail::split_at_whole_rows(
       imaging::detail::whole_rows(cx, cy, r, width), y0, y1,
       [&](int64_t first, int64_t last) { InkWholeRows({first, last}); },
-      [&](int64_t first, int64_t last) { InkRowsOneByOne(circle, first, last); });
-  const int64_t px = imaging::detail::floor_to_int(cx), py = imaging::detail::floor_to_int(cy);
-  if (px >= 0 && py >= 0 && px < width && py < height) InkSpan(py, static_cast<int32_t>(px), static_cast<int32_t>(px));
+      [&](int64_t first, int64_t last) { InkRows(circle, first, last); });
+  InkCentre(circle);
+}
+
+// The pixel under the centre is ink however small the circle.
+void CCanvasInkStamp::InkCentre(const imaging::painted_circle& circle) noexcept {
+  const int64_t px = imaging::detail::floor_to_int(circle.cx), py = imaging::detail::floor_to_int(circle.cy);
+  if (px < 0 || py < 0 || px >= m_canvas.GetWidth() || py >= m_canvas.GetHeight()) return;
+  if (KeepsSpans()) {
+    m_firstPending = std::min(m_firstPending, py);
+    m_lastPending = std::max(m_lastPending, py);
+  }
+  InkSpan(py, static_cast<int32_t>(px), static_cast<int32_t>(px));
 }
 
 // The next circle is not asked what it will ink: a bit inked twice costs next to nothing, and kept
 // spans write each row once anyway.
-void CCanvasInkStamp::InkRowsOneByOne(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept {
-  const bool bKeep = !m_pending.empty();  // asked once: rows are this stamp's hot loop
+void CCanvasInkStamp::InkRows(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept {
+  if (first > last) return;
+  const bool bKeep = KeepsSpans();  // asked once: rows are this stamp's hot loop
+  if (bKeep) {
+    m_firstPending = std::min(m_firstPending, first);
+    m_lastPending = std::max(m_lastPending, last);
+  }
   imaging::detail::row_spans spans;
   for (int64_t from = first; from <= last; from += imaging::detail::row_spans::max_rows) {
     const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_spans::max_rows, last - from + 1));
@@ -216,6 +210,7 @@ void CCanvasInkStamp::WriteWholeRows() noexcept {
 
 void CCanvasInkStamp::Flush() noexcept {
   if (m_canvas.GetPixels() == nullptr) return;
+  m_chain.End();
   WriteWholeRows();
   for (int64_t y = m_firstPending; y <= m_lastPending; ++y) {
     const Span& kept = m_pending[static_cast<std::size_t>(y)];
@@ -229,6 +224,7 @@ void CCanvasInkStamp::Flush() noexcept {
 void CCanvasInkStamp::FillSurface(uint32_t, const imaging::painted_circle*) noexcept {
   if (m_canvas.GetPixels() == nullptr || m_canvas.GetBitsPerPixel() != 1 || m_canvas.GetWidth() < 1) return;
   ClearRows(0, m_canvas.GetHeight() - 1);
+  m_chain.Forget();
   for (int64_t y = m_firstPending; y <= m_lastPending; ++y) m_pending[static_cast<std::size_t>(y)] = {};
   m_wholeRows = {};
   m_firstPending = std::numeric_limits<int64_t>::max();

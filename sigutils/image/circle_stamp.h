@@ -13,6 +13,8 @@
 #include "bitmap_handle.h"
 #include "circle_fill.h"
 #include "image/bitmap_canvas.h"
+#include "image/circle_chain.h"
+#include "image/wide_circle_painter.h"
 
 class CCircleStamp {
  public:
@@ -21,11 +23,11 @@ class CCircleStamp {
   virtual int32_t GetHeight() const noexcept = 0;
 
   // Fills the circle of the diameter around (cx, cy) with the opaque colour 0x00RRGGBB, over
-  // everything filled before. The work is bounded by the surface, not by the circle: a circle
-  // that covers the whole surface is one fill of it; circles wait to be drawn, so that one that
-  // covers the surface drops those still waiting, and each leaves out what the next one will
-  // paint over whole, whatever the colours; and of wide circles of one colour close together only
-  // every few are drawn (see CloseToLastCircle).
+  // everything filled before. Every pixel comes out as if each circle were drawn in full, one
+  // after another, but the work is bounded by the surface, not by the circle: a circle that
+  // covers the whole surface is one fill of it; circles wait to be drawn, so that one that covers
+  // the surface drops those still waiting, and each leaves out what the next one will paint over
+  // whole, whatever the colours; and the stamps below draw wide circles only where they show.
   void Fill(double cx, double cy, double dDiameter, uint32_t rgb) noexcept;
   // Draws what Fill has held back and what waits. Call it once the last circle is filled.
   void Finish() noexcept;
@@ -47,18 +49,11 @@ class CCircleStamp {
     bool bSurface = false;  // the whole surface rather than the circle
   };
 
-  void Take(const imaging::painted_circle& circle, uint32_t rgb) noexcept;
-  void TakeHeldBack() noexcept;
   void Wait(const Drawing& drawing) noexcept;
   void DrawOldest() noexcept;
-  bool CloseToLastCircle(const imaging::painted_circle& circle, uint32_t rgb) const noexcept;
 
-  enum class Painted { nothing, circle, surface };
-  Painted m_painted = Painted::nothing;  // what the latest drawing taken is
-  imaging::painted_circle m_lastCircle;  // the latest circle taken to be drawn
-  uint32_t m_lastRgb = 0;
-  imaging::painted_circle m_heldBack;  // the latest circle left out, drawn when a chain ends
-  bool m_bHeldBack = false;
+  bool m_bSurfacePainted = false;  // the latest drawing taken is a fill of the surface
+  uint32_t m_lastRgb = 0;          // and its colour
   // Drawings taken but not yet made, oldest first: enough for the tail of a stroke of wide
   // circles, which the next stroke's covering circle often hides.
   std::array<Drawing, 64> m_waiting;
@@ -66,9 +61,13 @@ class CCircleStamp {
   std::size_t m_nWaiting = 0;
 };
 
+// Circles on a platform bitmap. Wide ones are kept and painted where no other circle settles
+// the pixels (see CWideCirclePainter); thin ones, and those far wider than the bitmap, are drawn
+// at once.
 class CBitmapStamp final : public CCircleStamp {
  public:
-  CBitmapStamp(HBITMAP hbm, bool bAntialias) noexcept : m_hbm(hbm), m_bAntialias(bAntialias) {}
+  CBitmapStamp(HBITMAP hbm, bool bAntialias) noexcept
+      : m_hbm(hbm), m_bAntialias(bAntialias), m_wideCircles(hbm, bAntialias) {}
   int32_t GetWidth() const noexcept override { return m_hbm->width; }
   int32_t GetHeight() const noexcept override { return m_hbm->height; }
 
@@ -76,19 +75,23 @@ class CBitmapStamp final : public CCircleStamp {
   void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
                   const imaging::painted_circle* pNext) noexcept override;
   void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept override;
+  void Flush() noexcept override;
 
   HBITMAP m_hbm;
   bool m_bAntialias;
+  CWideCirclePainter m_wideCircles;
 };
 
 // Aliased circles that clear the bits of a 1-bit canvas. Ink is a union, whatever the order: where
 // circles drawn one after another overlap in a row, that row is written once for all of them, so
-// a wide pen costs a span per row and circle rather than the bytes of every circle; and the rows
+// a wide pen costs a span per row and circle rather than the bytes of every circle; the rows
 // that circles ink from edge to edge are kept as one band, so that a pen wider than the image
-// costs a few rows a circle however tall it is.
-class CCanvasInkStamp final : public CCircleStamp {
+// costs a few rows a circle however tall it is; and of wide circles close together only every
+// few are drawn in full, those between them only in the rows where they may stick out of
+// their neighbours (see CCircleChain).
+class CCanvasInkStamp final : public CCircleStamp, private CChainTarget {
  public:
-  explicit CCanvasInkStamp(CBitmapCanvas& canvas) noexcept : m_canvas(canvas) {}
+  explicit CCanvasInkStamp(CBitmapCanvas& canvas) noexcept : m_canvas(canvas), m_chain(*this) {}
   int32_t GetWidth() const noexcept override { return m_canvas.GetWidth(); }
   int32_t GetHeight() const noexcept override { return m_canvas.GetHeight(); }
 
@@ -110,7 +113,11 @@ class CCanvasInkStamp final : public CCircleStamp {
   void InkSpan(int64_t y, int32_t x0, int32_t x1) noexcept;
   void InkWholeRows(const imaging::detail::row_range& rows) noexcept;
   void WriteWholeRows() noexcept;
-  void InkRowsOneByOne(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept;
+  int64_t ChainWidth() const noexcept override { return m_canvas.GetWidth(); }
+  int64_t ChainHeight() const noexcept override { return m_canvas.GetHeight(); }
+  void InkWhole(const imaging::painted_circle& circle) noexcept override;
+  void InkRows(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept override;
+  void InkCentre(const imaging::painted_circle& circle) noexcept override;
 
   // A span that meets or touches the one kept for its row joins it; one apart from it has the
   // kept one written and takes its place.
@@ -125,6 +132,7 @@ class CCanvasInkStamp final : public CCircleStamp {
   bool m_bTriedPending = false;
   int64_t m_firstPending = std::numeric_limits<int64_t>::max(), m_lastPending = -1;  // the rows that may hold a span
   imaging::detail::row_range m_wholeRows;  // rows inked from edge to edge but not yet written
+  CCircleChain m_chain;
 };
 
 #endif

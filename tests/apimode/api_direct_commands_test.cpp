@@ -4,6 +4,7 @@
 
 #include "api_fixture.hpp"
 #include "bitmap_handle.h"
+#include "image_codec.h"
 #include "utilities/base64.hpp"
 
 namespace {
@@ -362,6 +363,37 @@ TEST_F(ApiModeCommands, SignDataAndSignatureImageInBase64) {
   const tptree no_image = ask("TOKEN_CMD_API_SIGNATURE_SAVE_AS_STREAM_EX");
   EXPECT_EQ(code(no_image), -85);
   EXPECT_EQ(no_image.count(L"TOKEN_PARAM_IMAGE"), 0u);
+}
+
+// A stroke that runs right and turns straight back, in the pad's default image options (the
+// whole display, 0x1400) at 300 dpi: every circle of the turn is drawn, so a wider pen reaches
+// further right, a pixel for every two of width.
+TEST_F(ApiModeCommands, AWiderPenReachesFurtherAtASharpTurn) {
+  ASSERT_EQ(code(ask("TOKEN_CMD_API_SIGNATURE_START")), 0);
+  const vtpadsim_pen_point pen[] = {{100, 200, 500, 0},  {130, 200, 500, 5},  {160, 200, 500, 10},
+                                    {130, 200, 500, 15}, {100, 200, 500, 20}, {100, 230, 500, 25},
+                                    {100, 260, 500, 30}, {100, 260, 0, 35}};
+  ASSERT_EQ(vtpadsim_inject_pen(pen, 8), 0);
+  ASSERT_EQ(vtpadsim_wait_events(5000), 0);
+  ASSERT_EQ(code(ask("TOKEN_CMD_API_SIGNATURE_STOP")), 0);
+  std::vector<int> rightmost;
+  for (const char* width : {"12", "14", "16", "20"}) {
+    const tptree saved = ask("TOKEN_CMD_API_SIGNATURE_SAVE_AS_STREAM_EX",
+                             param("RESOLUTION", "300") + param("WIDTH", "0") + param("HEIGHT", "0") +
+                                 param("FILE_TYPE", "2") + param("PEN_WIDTH", width) + param("PEN_COLOR", "0") +
+                                 param("OPTIONS", std::to_string(0x1400)));
+    const auto image = imaging::decode_image(utilities::decode_base64(text(saved, L"TOKEN_PARAM_IMAGE")));
+    ASSERT_TRUE(image.has_value()) << width;
+    int right = -1;
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x)
+        if ((image->argb_at(x, y) & 0xFFFFFFu) != 0xFFFFFFu) right = std::max(right, x);
+    rightmost.push_back(right);
+  }
+  ASSERT_GT(rightmost[0], 0);
+  EXPECT_EQ(rightmost[1] - rightmost[0], 1);
+  EXPECT_EQ(rightmost[2] - rightmost[1], 1);
+  EXPECT_EQ(rightmost[3] - rightmost[2], 2);
 }
 
 TEST_F(ApiModeCommands, SignatureResolutionIsThreeTimesTheDisplay) {

@@ -146,34 +146,83 @@ TEST(SigImageStamp, WholeRowsOfANarrowImageMatchAWideOne) {
   }
 }
 
-// Of wide circles of one colour a pixel apart only every few are drawn: the stroke keeps its
-// shape to within a fraction of a pixel, and its end, whether the pen keeps its width or swells
-// and thins with the pressure.
-TEST(SigImageStamp, WideCirclesCloseTogetherKeepTheStrokesShape) {
-  for (int kind = 0; kind < 4; ++kind) {
-    const bool antialias = kind & 1, pressure = kind & 2;
-    SCOPED_TRACE(testing::Message() << (antialias ? "anti-aliased" : "aliased") << (pressure ? ", pressure" : ""));
-    PlatformBitmap expected(imaging::create_bitmap(160, 60, 0xFFFFFFFF)), drawn(imaging::create_bitmap(160, 60, 0xFFFFFFFF));
-    CBitmapStamp stamp(drawn.get(), antialias);
-    for (int i = 0; i <= 180; ++i) {
-      const double d = pressure ? 40 - 24 * std::sin(i / 180.0 * 6.3) : 40;
-      stamp.Fill(30 + 0.5 * i, 30 + 0.05 * i, d, 0x000000);
-      imaging::fill_circle(expected.get(), 30 + 0.5 * i, 30 + 0.05 * i, d, 0x000000, antialias);
+// Wide strokes: one colour along a curve and straight back, a width that swells and thins, a
+// shade of its own for every circle, thin circles among wide ones, a pen held still and a
+// stroke that leaves the image and comes back; wide enough for the stamps to keep them.
+std::vector<std::vector<ColouredCircle>> WideStrokes() {
+  std::vector<std::vector<ColouredCircle>> strokes(6);
+  for (int i = 0; i <= 240; ++i) {
+    const double t = i < 120 ? i : 240 - i;  // out and straight back
+    strokes[0].push_back({60 + 0.8 * t, 70 + 12 * std::sin(t / 20.0), 110, 0x000000});
+  }
+  for (int i = 0; i <= 180; ++i)
+    strokes[1].push_back({50 + 0.8 * i, 70 + 0.1 * i, 120 - 70 * std::sin(i / 180.0 * 6.3), 0x102030});
+  for (int i = 0; i <= 180; ++i)
+    strokes[2].push_back({30.0 + i, 60 + 20 * std::cos(i / 15.0), 90 + 60 * std::sin(i / 30.0), 0x203040u + 0x010203u * i});
+  for (int i = 0; i <= 150; ++i)
+    strokes[3].push_back({30 + 1.2 * i, 70 + 0.1 * i, i % 9 == 4 ? 3.0 : 96.0, i % 2 ? 0x405060u : 0x506070u});
+  for (int i = 0; i <= 400; ++i) strokes[4].push_back({120 + 0.001 * (i % 7), 70, 100, 0x000000});  // held still
+  for (int i = 0; i <= 200; ++i) strokes[5].push_back({-60 + 1.8 * i, 70 + 80 * std::sin(i / 25.0), 130, 0x000000});
+  return strokes;
+}
+
+constexpr int kWidth = 240, kHeight = 150;
+
+// The strokes through the stamps, against every circle drawn in full one after another: exactly
+// the same pixels, anti-aliased, aliased, and as ink on a 1-bit canvas.
+TEST(SigImageStamp, WideStrokesMatchEveryCircleDrawnInFull) {
+  const auto strokes = WideStrokes();
+  for (std::size_t s = 0; s < strokes.size(); ++s) {
+    for (const bool antialias : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "stroke " << s << (antialias ? ", anti-aliased" : ", aliased"));
+      PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+      PlatformBitmap drawn(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+      ASSERT_TRUE(expected && drawn);
+      CBitmapStamp stamp(drawn.get(), antialias);
+      for (const ColouredCircle& c : strokes[s]) {
+        stamp.Fill(c.cx, c.cy, c.d, c.rgb);
+        imaging::fill_circle(expected.get(), c.cx, c.cy, c.d, c.rgb, antialias);
+      }
+      stamp.Finish();
+      EXPECT_EQ(drawn->argb, expected->argb);
     }
-    stamp.Finish();
-    // Rim pixels blended once rather than over and over come out lighter; the shape differs where
-    // a pixel is dark in one image and almost paper in the other.
-    auto dark = [](uint32_t argb) { return (argb & 0xFF) < 0x40; };
-    auto paper = [](uint32_t argb) { return (argb & 0xFF) > 0xC0; };
-    std::size_t ink = 0, different = 0;
-    for (std::size_t i = 0; i < expected->argb.size(); ++i) {
-      const uint32_t a = expected->argb[i], b = drawn->argb[i];
-      ink += dark(a);
-      different += (dark(a) && paper(b)) || (paper(a) && dark(b));
+    SCOPED_TRACE(testing::Message() << "stroke " << s << ", 1 bit");
+    PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+    CBitmapCanvas canvas(kWidth, kHeight, 1, 0xFFFFFF);
+    CCanvasInkStamp ink(canvas);
+    for (const ColouredCircle& c : strokes[s]) {
+      ink.Fill(c.cx, c.cy, c.d, 0);
+      imaging::fill_circle(expected.get(), c.cx, c.cy, c.d, 0, false);
     }
-    EXPECT_GT(ink, 3000u);
-    EXPECT_LE(different, ink / 100);
-    EXPECT_EQ(drawn->argb[39 * 160 + 138], 0xFF000000u);  // the last circle reaches x = 139
+    ink.Finish();
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        ASSERT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, expected->argb[y * kWidth + x] == 0xFFFFFFFFu)
+            << x << "," << y;
+  }
+}
+
+// Wide circles are painted in batches, those of one colour in order, those of several last first
+// a band of rows at a time, as many rows as the budget for shares of rim pixels allows; where the
+// shares outgrow it, the rest of the band is painted in order. Every way, the pixels are those
+// of every circle drawn in full.
+TEST(SigImageStamp, WideCirclesInSmallBatchesBandsAndOverBudgetAgree) {
+  const auto strokes = WideStrokes();
+  for (const std::size_t nMostPartCovers : {std::size_t{1} << 24, std::size_t{20000}, std::size_t{40}}) {
+    for (const bool antialias : {false, true}) {
+      SCOPED_TRACE(testing::Message() << nMostPartCovers << " shares" << (antialias ? ", anti-aliased" : ", aliased"));
+      PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+      PlatformBitmap drawn(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+      ASSERT_TRUE(expected && drawn);
+      CWideCirclePainter painter(drawn.get(), antialias, 7, nMostPartCovers);
+      for (const auto& stroke : strokes)
+        for (const ColouredCircle& c : stroke) {
+          ASSERT_TRUE(painter.Keep({c.cx, c.cy, c.d}, c.rgb));
+          imaging::fill_circle(expected.get(), c.cx, c.cy, c.d, c.rgb, antialias);
+        }
+      painter.Paint();
+      EXPECT_EQ(drawn->argb, expected->argb);
+    }
   }
 }
 

@@ -126,6 +126,26 @@ inline row_span held_row(const painted_circle* painted, bool antialias, int64_t 
                    : aliased_row(painted->cx, painted->cy, r, y, width);
 }
 
+// The share of pixel (x, y) that an anti-aliased circle covers, as 0 (none) to 256 (whole),
+// from the distance of the pixel's centre to the rim; dx, dy are the centre's offsets from the
+// circle's centre.
+inline uint32_t coverage_alpha(double r, double dx, double dy) {
+  const double coverage = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+  return static_cast<uint32_t>(coverage * 256 + 0.5);
+}
+
+// The opaque colour 0xFFRRGGBB laid over a pixel by a share of 1 to 255 (of 256). A pixel of the
+// colour keeps it, whatever the share.
+inline uint32_t blend(uint32_t under, uint32_t colour, uint32_t coverage) {
+  const uint32_t rb = ((colour & 0xFF00FFu) * coverage + (under & 0xFF00FFu) * (256 - coverage)) >> 8;
+  const uint32_t g = ((colour & 0x00FF00u) * coverage + (under & 0x00FF00u) * (256 - coverage)) >> 8;
+  return 0xFF000000u | (rb & 0xFF00FFu) | (g & 0x00FF00u);
+}
+
+// Pixels first .. last - 1 set to the colour, four at a store where the processor can: the
+// inside of a wide pen is most of what it writes.
+void fill_pixels(uint32_t* first, uint32_t* last, uint32_t argb);
+
 // Calls part(a, b) for the pieces of x0..x1 outside the held span.
 template <typename PartFunction>
 void outside_held(int64_t x0, int64_t x1, const row_span& held, PartFunction&& part) {

@@ -12,21 +12,8 @@ namespace {
 using detail::ceil_to_int;
 using detail::floor_to_int;
 
-uint32_t blend(uint32_t under, uint32_t colour, uint32_t coverage /* 0..256 */) {
-  const uint32_t rb = ((colour & 0xFF00FFu) * coverage + (under & 0xFF00FFu) * (256 - coverage)) >> 8;
-  const uint32_t g = ((colour & 0x00FF00u) * coverage + (under & 0x00FF00u) * (256 - coverage)) >> 8;
-  return 0xFF000000u | (rb & 0xFF00FFu) | (g & 0x00FF00u);
-}
-
-// Pixels first .. last - 1 set to the colour, four at a store where the processor can: the
-// inside of a wide pen is most of what it writes.
-void fill_pixels(uint32_t* first, uint32_t* last, uint32_t argb) {
-#if defined(__SSE2__)
-  const __m128i four = _mm_set1_epi32(static_cast<int>(argb));
-  for (; last - first >= 4; first += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), four);
-#endif
-  std::fill(first, last, argb);
-}
+using detail::blend;
+using detail::fill_pixels;
 
 // The bitmap's size and pixels as plain locals: stores to pixels could otherwise alias the
 // size fields and force the compiler to reload them for every pixel.
@@ -52,11 +39,18 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
   detail::split_at_whole_rows(
       detail::whole_rows(cx, cy, r - 0.5, target.width), y0, y1,
       [&](int64_t first, int64_t last) {
-        for (int64_t y = first; y <= last; ++y) {
-          if (y >= next_whole_rows.first && y <= next_whole_rows.last) continue;
-          uint32_t* row = target.pixels + y * target.width;
-          fill_pixels(row, row + target.width, argb);
+        auto fill_rows = [&](int64_t from, int64_t to) {
+          for (int64_t y = from; y <= to; ++y) {
+            uint32_t* row = target.pixels + y * target.width;
+            fill_pixels(row, row + target.width, argb);
+          }
+        };
+        if (next_whole_rows.first > next_whole_rows.last) {
+          fill_rows(first, last);
+          return;
         }
+        fill_rows(first, std::min(last, next_whole_rows.first - 1));
+        fill_rows(std::max(first, next_whole_rows.last + 1), last);
       },
       [&](int64_t first, int64_t last) { fill_rows_antialiased(target, cx, cy, r, argb, next, first, last); });
 }
@@ -88,9 +82,7 @@ void fill_rows_antialiased(const surface& target, double cx, double cy, double r
           // A pixel of the colour already keeps it, whatever its share: the rim of a circle that
           // lies on the ink of the one before costs no root.
           if (row[x] == argb) continue;
-          const double dx = x + 0.5 - cx;
-          const double coverage = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
-          const auto alpha = static_cast<uint32_t>(coverage * 256 + 0.5);
+          const uint32_t alpha = detail::coverage_alpha(r, x + 0.5 - cx, dy);
           if (alpha != 0) row[x] = alpha >= 256 ? argb : blend(row[x], argb, alpha);
         }
       };
@@ -106,6 +98,14 @@ void fill_rows_antialiased(const surface& target, double cx, double cy, double r
 }  // namespace
 
 namespace detail {
+
+void fill_pixels(uint32_t* first, uint32_t* last, uint32_t argb) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(argb));
+  for (; last - first >= 4; first += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), four);
+#endif
+  std::fill(first, last, argb);
+}
 
 void row_spans::compute(double cx, double cy, double radius, int64_t first, int n, int64_t width, bool strict) noexcept {
   int k = 0;
