@@ -4,11 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace {
 
-// Below this diameter a circle is drawn on a platform bitmap at once.
-constexpr double kSmallestKeptDiameter = 80;
+// Below this diameter a circle is drawn on a platform bitmap at once: alone, its rows cost less
+// than keeping it; with threads to share the painting of those kept, it is worth keeping sooner.
+double SmallestKeptDiameter() noexcept {
+  static const double dDiameter = std::thread::hardware_concurrency() > 1 ? 32 : 80;
+  return dDiameter;
+}
 
 // Clears pixels x0..x1 of a row packed eight a byte, most significant bit first.
 void ClearBits(BYTE* pRow, int64_t x0, int64_t x1) {
@@ -79,7 +84,7 @@ void CBitmapStamp::FillCircle(const imaging::painted_circle& circle, uint32_t rg
   // A thin circle among wide ones is kept with them, in its place. A circle far wider than the
   // bitmap is mostly rows it covers from edge to edge, which fill_circle fills at once and leaves
   // to the next circle where that covers them too.
-  const bool bThin = circle.diameter < kSmallestKeptDiameter, bFarWider = circle.diameter > 2.0 * m_hbm->width;
+  const bool bThin = circle.diameter < SmallestKeptDiameter(), bFarWider = circle.diameter > 2.0 * m_hbm->width;
   if (!bFarWider && (!bThin || m_wideCircles.IsKeeping()) && m_wideCircles.Keep(circle, rgb)) return;
   m_wideCircles.Paint();  // they came first
   imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pNext);

@@ -1,185 +1,96 @@
 #include "image/wide_circle_painter.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 using imaging::detail::floor_to_int;
 
-// The bits of pixels first..last (not negative) of word w, pixels 64 w to 64 w + 63; none when
-// they miss it.
-uint64_t WordBits(int64_t w, int64_t first, int64_t last) {
-  const int64_t from = std::max(first - 64 * w, int64_t{0}), to = std::min(last - 64 * w, int64_t{63});
-  return from > to ? 0 : bit_words::BitRange(static_cast<uint64_t>(from), static_cast<uint64_t>(to));
-}
-
-// Calls run(first, count) for each run of set bits.
-template <class Run>
-void ForEachRun(uint64_t bits, Run&& run) {
-  while (bits != 0) {
-    const int first = __builtin_ctzll(bits);
-    const uint64_t from = bits >> first;
-    const int count = ~from == 0 ? 64 - first : __builtin_ctzll(~from);
-    run(first, count);
-    bits &= count == 64 ? 0 : ~(((uint64_t{1} << count) - 1) << first);
-  }
-}
+// Rows of a band: enough that going through the batch for each band costs little, few enough
+// that a batch on an image of few rows is shared among threads.
+constexpr int64_t kMostBandRows = 64;
+constexpr std::size_t kMostHelpers = 7;
 
 }  // namespace
 
 bool CWideCirclePainter::Keep(const imaging::painted_circle& circle, uint32_t rgb) noexcept {
-  if (!m_bTriedSettled) {
-    m_bTriedSettled = true;
-    m_settled.Allocate(m_hbm->width, m_hbm->height);
+  if (!m_bTriedPainter) {
+    m_bTriedPainter = true;
+    m_painter.Allocate(kMostBandRows);
   }
-  if (!m_settled.IsAllocated()) return false;
+  if (!m_painter.IsAllocated()) return false;
+  const int64_t width = m_hbm->width, height = m_hbm->height;
+  const double r = circle.diameter / 2, reach = m_bAntialias ? r + 0.5 : r;
+  if (!imaging::detail::circle_touches(circle.cx, circle.cy, r, width, height)) return true;  // it changes nothing
+  const int64_t top = std::max<int64_t>(0, floor_to_int(circle.cy - reach));
+  const int64_t bottom = std::min<int64_t>(height - 1, floor_to_int(circle.cy + reach));
   if (m_kept.size() >= m_nBatch) Paint();
   try {
     const uint32_t argb = 0xFF000000u | (rgb & 0xFFFFFFu);
     m_bOneColour = m_bOneColour && (m_kept.empty() || m_kept.front().argb == argb);
-    m_kept.push_back({circle, argb});
+    m_kept.push_back({circle, argb, static_cast<int32_t>(top), static_cast<int32_t>(bottom)});
   } catch (const std::bad_alloc&) {
     return false;
   }
+  m_nRowsKept += std::max<int64_t>(0, bottom - top + 1);
   return true;
 }
 
+// Helpers that cannot be started, or find no memory, leave their bands to the others; the
+// calling thread's painter has its memory from the first circle kept, so every band is painted.
 void CWideCirclePainter::Paint() noexcept {
   if (m_kept.empty()) return;
-  if (m_bOneColour)
-    PaintOneColourInOrder();
-  else
-    PaintLastFirst();
-  m_settled.Reset();
-  m_partCovers.clear();
+  const std::size_t nHelpersWanted = HelpersWanted();
+  Bands bands;
+  bands.nMostPartCovers = std::max<std::size_t>(1, m_nMostPartCovers / (nHelpersWanted + 1));
+  bands.nRows = BandRows(bands.nMostPartCovers);
+  std::vector<std::unique_ptr<CBandPainter>> helpers;
+  std::vector<std::thread> threads;
+  try {
+    helpers.reserve(nHelpersWanted);
+    threads.reserve(nHelpersWanted);
+    while (helpers.size() < nHelpersWanted) {
+      helpers.push_back(std::make_unique<CBandPainter>(m_hbm, m_bAntialias));
+      if (!helpers.back()->Allocate(bands.nRows)) break;
+      CBandPainter& helper = *helpers.back();
+      threads.emplace_back([this, &helper, &bands] { PaintBands(helper, bands); });
+    }
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error&) {
+  }
+  PaintBands(m_painter, bands);
+  for (std::thread& thread : threads) thread.join();
   m_kept.clear();
   m_bOneColour = true;
+  m_nRowsKept = 0;
 }
 
-// A band of rows at a time, so that the shares kept stay within their budget: the pixels of one
-// band owe nothing to circles' work in another.
-void CWideCirclePainter::PaintLastFirst() noexcept {
+// Of several colours, no more rows than take two shares for every pixel.
+int64_t CWideCirclePainter::BandRows(std::size_t nMostPartCovers) const noexcept {
   constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
-  const int64_t width = m_hbm->width, height = m_hbm->height;
-  const int64_t nBandRows =
-      std::max(kBlockRows, static_cast<int64_t>(m_nMostPartCovers) / (2 * width) / kBlockRows * kBlockRows);
-  for (int64_t first = 0; first < height; first += nBandRows) {
-    const Rows band{first, std::min(height, first + nBandRows) - 1};
-    auto kept = m_kept.rbegin();
-    std::size_t nKeptBefore = 0;
-    try {
-      if (m_partCovers.capacity() == 0)
-        m_partCovers.reserve(std::min<std::size_t>(m_nMostPartCovers, 2 * static_cast<std::size_t>(width * nBandRows)));
-      for (; kept != m_kept.rend() && m_partCovers.size() <= m_nMostPartCovers; ++kept) {
-        nKeptBefore = m_partCovers.size();
-        Cover(*kept, Order::lastFirst, band);
-      }
-    } catch (const std::bad_alloc&) {
-      // The circle whose shares found no room is painted in order with those before it, over
-      // what it settled itself.
-      m_partCovers.resize(nKeptBefore);
-    }
-    // Past the budget (rims laid over one another again and again), or out of memory: the
-    // circles not reached yet are painted in order under what is settled, and the shares kept
-    // go over them.
-    for (auto earlier = m_kept.rend(); earlier != kept;) Cover(*--earlier, Order::inOrderUnderSettled, band);
-    LayPartCovers();
-    m_partCovers.clear();
-    m_settled.Reset();
+  int64_t nRows = kMostBandRows;
+  if (!m_bOneColour) nRows = std::min(nRows, static_cast<int64_t>(nMostPartCovers / 2) / m_hbm->width);
+  return std::max(kBlockRows, nRows / kBlockRows * kBlockRows);
+}
+
+std::size_t CWideCirclePainter::HelpersWanted() const noexcept {
+  if (m_nRowsKept < m_nRowsForHelpers) return 0;
+  const std::size_t nThreads = std::thread::hardware_concurrency();
+  const auto nBands = static_cast<std::size_t>((m_hbm->height + kMostBandRows - 1) / kMostBandRows);
+  return std::min({nThreads > 0 ? nThreads - 1 : 0, nBands > 0 ? nBands - 1 : 0, kMostHelpers});
+}
+
+void CWideCirclePainter::PaintBands(CBandPainter& painter, Bands& bands) const noexcept {
+  const int64_t height = m_hbm->height;
+  for (int64_t band = bands.nNext++; band * bands.nRows < height; band = bands.nNext++) {
+    const RowBand rows{band * bands.nRows, std::min(height, (band + 1) * bands.nRows) - 1};
+    if (m_bOneColour)
+      painter.PaintOneColourInOrder(m_kept, rows);
+    else
+      painter.PaintLastFirst(m_kept, rows, bands.nMostPartCovers);
   }
-}
-
-// Every circle has the one colour: a pixel that has it keeps it, whatever share of it or whole
-// circle comes after, and is settled. Painted in order, the shares of a rim are laid at once, and
-// nothing is kept: a pen of one colour ends as a band of settled pixels with a rim of shares.
-// From the paper, or from a share of the colour laid over it, each share moves every channel at
-// least a step towards the colour, so that rims laid over one another a thousand times settle
-// after a few hundred at most.
-void CWideCirclePainter::PaintOneColourInOrder() noexcept {
-  const Rows all{0, m_hbm->height - 1};
-  for (const Kept& kept : m_kept) Cover(kept, Order::oneColourInOrder, all);
-}
-
-// Kept while going backwards, so the last kept was drawn first.
-void CWideCirclePainter::LayPartCovers() noexcept {
-  uint32_t* pPixels = m_hbm->argb.data();
-  for (auto part = m_partCovers.rbegin(); part != m_partCovers.rend(); ++part) {
-    uint32_t& pixel = pPixels[part->nPixel];
-    const uint32_t argb = 0xFF000000u | part->colourAndShare;
-    if (pixel != argb) pixel = imaging::detail::blend(pixel, argb, part->colourAndShare >> 24);
-  }
-}
-
-// The circle's pixels that are not settled. Anti-aliased, a circle reaches half a pixel beyond
-// its radius and covers whole what lies half a pixel within it; aliased, it covers whole the
-// pixels whose centres lie within it, and the pixel under its centre.
-void CWideCirclePainter::Cover(const Kept& kept, Order order, Rows rows) {
-  const int64_t width = m_hbm->width, height = m_hbm->height;
-  const double cx = kept.circle.cx, cy = kept.circle.cy, r = kept.circle.diameter / 2;
-  if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
-  const double reach = m_bAntialias ? r + 0.5 : r;
-  const int64_t y0 = std::max<int64_t>(rows.first, floor_to_int(cy - reach));
-  const int64_t y1 = std::min<int64_t>(rows.last, floor_to_int(cy + reach));
-  constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
-  static_assert(kBlockRows <= imaging::detail::row_spans::max_rows);
-  imaging::detail::row_spans reached;
-  for (int64_t block = y0 / kBlockRows; block <= y1 / kBlockRows; ++block) {
-    const int64_t first = std::max(y0, block * kBlockRows), last = std::min(y1, block * kBlockRows + kBlockRows - 1);
-    // The widest row of the block holds the others' pixels too.
-    const int64_t widest = std::clamp(floor_to_int(cy), first, last);
-    const imaging::detail::row_span span = imaging::detail::chord_row(cx, cy, reach, widest, width, false);
-    if (span.x0 > span.x1 || m_settled.BlockSettled(block, span.x0, span.x1)) continue;
-    const int n = static_cast<int>(last - first + 1);
-    reached.compute(cx, cy, reach, first, n, width, m_bAntialias);
-    for (int k = 0; k < n; ++k)
-      if (!m_settled.RunHolds(first + k, reached.x0[k], reached.x1[k]))
-        CoverRow(kept, order, first + k, reached.x0[k], reached.x1[k]);
-  }
-  if (m_bAntialias) return;
-  const int64_t px = floor_to_int(cx), py = floor_to_int(cy);
-  if (px >= 0 && py >= rows.first && px < width && py <= rows.last) CoverRow(kept, order, py, px, px);
-}
-
-void CWideCirclePainter::CoverRow(const Kept& kept, Order order, int64_t y, int64_t x0, int64_t x1) {
-  if (x0 > x1) return;
-  const int64_t width = m_hbm->width;
-  uint32_t* pRow = m_hbm->argb.data() + y * width;
-  const double cx = kept.circle.cx, dy = static_cast<double>(y) + 0.5 - kept.circle.cy, r = kept.circle.diameter / 2;
-  // What the circle covers whole, reckoned once the row has a pixel open.
-  imaging::detail::row_span whole{x0, x1};
-  bool bWholeKnown = !m_bAntialias;
-  m_settled.ForEachOpenWord(y, x0 >> 6, x1 >> 6, [&](int64_t w, uint64_t settled) {
-    const uint64_t open = ~settled & WordBits(w, x0, x1);
-    if (open == 0) return;
-    if (!bWholeKnown) {
-      whole = imaging::detail::chord_row(cx, kept.circle.cy, r - 0.5, y, width, true);
-      bWholeKnown = true;
-    }
-    const uint64_t inside = open & WordBits(w, whole.x0, whole.x1);
-    uint64_t newlySettled = order == Order::inOrderUnderSettled ? 0 : inside;
-    ForEachRun(inside, [&](int first, int count) {
-      uint32_t* pFirst = pRow + 64 * w + first;
-      imaging::detail::fill_pixels(pFirst, pFirst + count, kept.argb);
-    });
-    // The rim: each pixel by the share the circle covers.
-    ForEachRun(open & ~inside, [&](int first, int count) {
-      for (int64_t x = 64 * w + first; x < 64 * w + first + count; ++x) {
-        const uint32_t alpha = imaging::detail::coverage_alpha(r, static_cast<double>(x) + 0.5 - cx, dy);
-        if (alpha >= 256) {
-          pRow[x] = kept.argb;
-        } else if (alpha == 0) {
-          continue;
-        } else if (order == Order::lastFirst) {
-          m_partCovers.push_back({static_cast<uint32_t>(y * width + x), (kept.argb & 0xFFFFFFu) | (alpha << 24)});
-          continue;
-        } else if (pRow[x] != kept.argb) {
-          pRow[x] = imaging::detail::blend(pRow[x], kept.argb, alpha);
-          if (pRow[x] != kept.argb) continue;
-        }
-        if (order != Order::inOrderUnderSettled) newlySettled |= uint64_t{1} << (x - 64 * w);
-      }
-    });
-    m_settled.Settle(y, w, newlySettled);
-  });
 }

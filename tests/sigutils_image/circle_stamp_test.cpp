@@ -204,17 +204,24 @@ TEST(SigImageStamp, WideStrokesMatchEveryCircleDrawnInFull) {
 
 // Wide circles are painted in batches, those of one colour in order, those of several last first
 // a band of rows at a time, as many rows as the budget for shares of rim pixels allows; where the
-// shares outgrow it, the rest of the band is painted in order. Every way, the pixels are those
-// of every circle drawn in full.
-TEST(SigImageStamp, WideCirclesInSmallBatchesBandsAndOverBudgetAgree) {
+// shares outgrow it, the rest of the band is painted in order; bands are painted side by side by
+// threads. Every way, the pixels are those of every circle drawn in full.
+TEST(SigImageStamp, WideCirclesInSmallBatchesBandsOverBudgetAndThreadsAgree) {
   const auto strokes = WideStrokes();
-  for (const std::size_t nMostPartCovers : {std::size_t{1} << 24, std::size_t{20000}, std::size_t{40}}) {
+  struct Way {
+    std::size_t nBatch, nMostPartCovers;
+    int64_t nRowsForHelpers;
+  };
+  for (const Way way : {Way{7, std::size_t{1} << 24, int64_t{1} << 40}, Way{7, 20000, int64_t{1} << 40},
+                        Way{7, 40, int64_t{1} << 40}, Way{7, 20000, 0}, Way{std::size_t{1} << 16, 40, 0},
+                        Way{std::size_t{1} << 16, std::size_t{1} << 24, 0}}) {
     for (const bool antialias : {false, true}) {
-      SCOPED_TRACE(testing::Message() << nMostPartCovers << " shares" << (antialias ? ", anti-aliased" : ", aliased"));
+      SCOPED_TRACE(testing::Message() << way.nBatch << " a batch, " << way.nMostPartCovers << " shares, threads from "
+                                      << way.nRowsForHelpers << " rows" << (antialias ? ", anti-aliased" : ", aliased"));
       PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
       PlatformBitmap drawn(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
       ASSERT_TRUE(expected && drawn);
-      CWideCirclePainter painter(drawn.get(), antialias, 7, nMostPartCovers);
+      CWideCirclePainter painter(drawn.get(), antialias, way.nBatch, way.nMostPartCovers, way.nRowsForHelpers);
       for (const auto& stroke : strokes)
         for (const ColouredCircle& c : stroke) {
           ASSERT_TRUE(painter.Keep({c.cx, c.cy, c.d}, c.rgb));

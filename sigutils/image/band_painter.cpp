@@ -1,0 +1,155 @@
+#include "image/band_painter.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+using imaging::detail::floor_to_int;
+
+// The bits of pixels first..last (not negative) of word w, pixels 64 w to 64 w + 63; none when
+// they miss it.
+uint64_t WordBits(int64_t w, int64_t first, int64_t last) {
+  const int64_t from = std::max(first - 64 * w, int64_t{0}), to = std::min(last - 64 * w, int64_t{63});
+  return from > to ? 0 : bit_words::BitRange(static_cast<uint64_t>(from), static_cast<uint64_t>(to));
+}
+
+// Calls run(first, count) for each run of set bits.
+template <class Run>
+void ForEachRun(uint64_t bits, Run&& run) {
+  while (bits != 0) {
+    const int first = __builtin_ctzll(bits);
+    const uint64_t from = bits >> first;
+    const int count = ~from == 0 ? 64 - first : __builtin_ctzll(~from);
+    run(first, count);
+    bits &= count == 64 ? 0 : ~(((uint64_t{1} << count) - 1) << first);
+  }
+}
+
+}  // namespace
+
+bool CBandPainter::Allocate(int64_t nRows) noexcept {
+  return m_settled.Allocate(m_hbm->width, std::min<int64_t>(nRows, m_hbm->height));
+}
+
+void CBandPainter::PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand band,
+                                  std::size_t nMostPartCovers) noexcept {
+  m_band = band;
+  auto next = kept.rbegin();
+  std::size_t nKeptBefore = 0;
+  try {
+    if (m_partCovers.capacity() == 0)
+      m_partCovers.reserve(std::min<std::size_t>(
+          nMostPartCovers, 2 * static_cast<std::size_t>(m_hbm->width * (band.last - band.first + 1))));
+    for (; next != kept.rend() && m_partCovers.size() <= nMostPartCovers; ++next) {
+      if (!Reaches(*next, band)) continue;
+      nKeptBefore = m_partCovers.size();
+      Cover(*next, Order::lastFirst);
+    }
+  } catch (const std::bad_alloc&) {
+    // The circle whose shares found no room is painted in order with those before it, over
+    // what it settled itself.
+    m_partCovers.resize(nKeptBefore);
+  }
+  // Past the budget (rims laid over one another again and again), or out of memory: the
+  // circles not reached yet are painted in order under what is settled, and the shares kept
+  // go over them.
+  for (auto earlier = kept.rend(); earlier != next;)
+    if (Reaches(*--earlier, band)) Cover(*earlier, Order::inOrderUnderSettled);
+  LayPartCovers();
+  m_partCovers.clear();
+  m_settled.Reset();
+}
+
+// Every circle has the one colour: a pixel that has it keeps it, whatever share of it or whole
+// circle comes after, and is settled. Painted in order, the shares of a rim are laid at once, and
+// nothing is kept: a pen of one colour ends as a band of settled pixels with a rim of shares.
+// From the paper, or from a share of the colour laid over it, each share moves every channel at
+// least a step towards the colour, so that rims laid over one another a thousand times settle
+// after a few hundred at most.
+void CBandPainter::PaintOneColourInOrder(const std::vector<KeptCircle>& kept, RowBand band) noexcept {
+  m_band = band;
+  for (const KeptCircle& circle : kept)
+    if (Reaches(circle, band)) Cover(circle, Order::oneColourInOrder);
+  m_settled.Reset();
+}
+
+// Kept while going backwards, so the last kept was drawn first.
+void CBandPainter::LayPartCovers() noexcept {
+  uint32_t* pPixels = m_hbm->argb.data();
+  for (auto part = m_partCovers.rbegin(); part != m_partCovers.rend(); ++part) {
+    uint32_t& pixel = pPixels[part->nPixel];
+    const uint32_t argb = 0xFF000000u | part->colourAndShare;
+    if (pixel != argb) pixel = imaging::detail::blend(pixel, argb, part->colourAndShare >> 24);
+  }
+}
+
+// The circle's pixels in the band that are not settled. Anti-aliased, a circle reaches half a
+// pixel beyond its radius and covers whole what lies half a pixel within it; aliased, it covers
+// whole the pixels whose centres lie within it, and the pixel under its centre.
+void CBandPainter::Cover(const KeptCircle& kept, Order order) {
+  const int64_t width = m_hbm->width;
+  const double cx = kept.circle.cx, cy = kept.circle.cy, reach = kept.circle.diameter / 2 + (m_bAntialias ? 0.5 : 0);
+  const int64_t y0 = std::max<int64_t>(m_band.first, kept.top), y1 = std::min<int64_t>(m_band.last, kept.bottom);
+  constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
+  static_assert(kBlockRows <= imaging::detail::row_spans::max_rows);
+  imaging::detail::row_spans reached;
+  for (int64_t block = y0 / kBlockRows; block <= y1 / kBlockRows; ++block) {
+    const int64_t first = std::max(y0, block * kBlockRows), last = std::min(y1, block * kBlockRows + kBlockRows - 1);
+    // The widest row of the block holds the others' pixels too.
+    const int64_t widest = std::clamp(floor_to_int(cy), first, last);
+    const imaging::detail::row_span span = imaging::detail::chord_row(cx, cy, reach, widest, width, false);
+    if (span.x0 > span.x1 || m_settled.BlockSettled(block - m_band.first / kBlockRows, span.x0, span.x1)) continue;
+    const int n = static_cast<int>(last - first + 1);
+    reached.compute(cx, cy, reach, first, n, width, m_bAntialias);
+    for (int k = 0; k < n; ++k)
+      if (!m_settled.RunHolds(first + k - m_band.first, reached.x0[k], reached.x1[k]))
+        CoverRow(kept, order, first + k, reached.x0[k], reached.x1[k]);
+  }
+  if (m_bAntialias) return;
+  const int64_t px = floor_to_int(cx), py = floor_to_int(cy);
+  if (px >= 0 && py >= y0 && px < width && py <= y1) CoverRow(kept, order, py, px, px);
+}
+
+void CBandPainter::CoverRow(const KeptCircle& kept, Order order, int64_t y, int64_t x0, int64_t x1) {
+  if (x0 > x1) return;
+  const int64_t width = m_hbm->width, row = y - m_band.first;
+  uint32_t* pRow = m_hbm->argb.data() + y * width;
+  const double cx = kept.circle.cx, dy = static_cast<double>(y) + 0.5 - kept.circle.cy, r = kept.circle.diameter / 2;
+  // What the circle covers whole, reckoned once the row has a pixel open.
+  imaging::detail::row_span whole{x0, x1};
+  bool bWholeKnown = !m_bAntialias;
+  m_settled.ForEachOpenWord(row, x0 >> 6, x1 >> 6, [&](int64_t w, uint64_t settled) {
+    const uint64_t open = ~settled & WordBits(w, x0, x1);
+    if (open == 0) return;
+    if (!bWholeKnown) {
+      whole = imaging::detail::chord_row(cx, kept.circle.cy, r - 0.5, y, width, true);
+      bWholeKnown = true;
+    }
+    const uint64_t inside = open & WordBits(w, whole.x0, whole.x1);
+    uint64_t newlySettled = order == Order::inOrderUnderSettled ? 0 : inside;
+    ForEachRun(inside, [&](int first, int count) {
+      uint32_t* pFirst = pRow + 64 * w + first;
+      imaging::detail::fill_pixels(pFirst, pFirst + count, kept.argb);
+    });
+    // The rim: each pixel by the share the circle covers.
+    ForEachRun(open & ~inside, [&](int first, int count) {
+      for (int64_t x = 64 * w + first; x < 64 * w + first + count; ++x) {
+        const uint32_t alpha = imaging::detail::coverage_alpha(r, static_cast<double>(x) + 0.5 - cx, dy);
+        if (alpha >= 256) {
+          pRow[x] = kept.argb;
+        } else if (alpha == 0) {
+          continue;
+        } else if (order == Order::lastFirst) {
+          m_partCovers.push_back({static_cast<uint32_t>(y * width + x), (kept.argb & 0xFFFFFFu) | (alpha << 24)});
+          continue;
+        } else if (pRow[x] != kept.argb) {
+          pRow[x] = imaging::detail::blend(pRow[x], kept.argb, alpha);
+          if (pRow[x] != kept.argb) continue;
+        }
+        if (order != Order::inOrderUnderSettled) newlySettled |= uint64_t{1} << (x - 64 * w);
+      }
+    });
+    m_settled.Settle(row, w, newlySettled);
+  });
+}
