@@ -4,29 +4,33 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <thread>
+
+#include "image/ink_side_by_side.h"
+#include "image/side_by_side.h"
 
 namespace {
 
 // Below this diameter a circle is drawn on a platform bitmap at once: alone, its rows cost less
 // than keeping it; with threads to share the painting of those kept, it is worth keeping sooner.
 double SmallestKeptDiameter() noexcept {
-  static const double dDiameter = std::thread::hardware_concurrency() > 1 ? 32 : 80;
+  static const double dDiameter = side_by_side::HelpersAvailable(1) > 0 ? 32 : 80;
   return dDiameter;
 }
 
-// Clears pixels x0..x1 of a row packed eight a byte, most significant bit first.
-void ClearBits(BYTE* pRow, int64_t x0, int64_t x1) {
-  const int64_t first = x0 / 8, last = x1 / 8;
-  const unsigned head = 0xFFu >> (x0 % 8);          // bits from x0 to the end of its byte
-  const unsigned tail = 0xFFu << (7 - x1 % 8) & 0xFFu;  // bits from the start of x1's byte to x1
-  if (first == last) {
-    pRow[first] &= static_cast<BYTE>(~(head & tail));
-    return;
+// Circles kept to be inked side by side at most, the rows between them that make threads worth
+// starting (below, a batch is inked one circle after another), and the narrowest kept.
+constexpr std::size_t kMostKeptForInk = std::size_t{1} << 16;
+constexpr int64_t kRowsForInkHelpers = int64_t{1} << 17;
+constexpr double kSmallestKeptForInk = 48;
+constexpr std::size_t kMostHelpers = 7;
+
+std::vector<CRowInk::Span> SpansFor(const CBitmapCanvas& canvas) noexcept {
+  if (canvas.GetStride() < static_cast<int32_t>(sizeof(CRowInk::Span)) || canvas.GetHeight() < 1) return {};
+  try {
+    return std::vector<CRowInk::Span>(static_cast<std::size_t>(canvas.GetHeight()));
+  } catch (const std::bad_alloc&) {
+    return {};
   }
-  pRow[first] &= static_cast<BYTE>(~head);
-  if (last > first + 1) std::memset(pRow + first + 1, 0, static_cast<std::size_t>(last - first - 1));
-  pRow[last] &= static_cast<BYTE>(~tail);
 }
 
 }  // namespace
@@ -106,132 +110,60 @@ void CBitmapStamp::FillSurface(uint32_t rgb, const imaging::painted_circle* pNex
   }
 }
 
-// A span per row costs no more memory than the canvas's own rows when these are 8 bytes or more;
-// narrower canvases (and a machine out of memory) have their bits written at once.
-bool CCanvasInkStamp::KeepsSpans() noexcept {
-  if (!m_bTriedPending) {
-    m_bTriedPending = true;
-    if (m_canvas.GetStride() >= static_cast<int32_t>(sizeof(Span))) {
-      try {
-        m_pending.resize(static_cast<std::size_t>(m_canvas.GetHeight()));
-      } catch (const std::bad_alloc&) {
-        m_pending.clear();
-      }
-    }
-  }
-  return !m_pending.empty();
-}
-
-BYTE* CCanvasInkStamp::RowBits(int64_t y) noexcept {
-  return m_canvas.GetPixels() + (m_canvas.GetHeight() - 1 - y) * m_canvas.GetStride();  // rows are stored bottom-up
-}
-
-void CCanvasInkStamp::ClearRows(int64_t first, int64_t last) noexcept {
-  for (int64_t y = first; y <= last; ++y) ClearBits(RowBits(y), 0, m_canvas.GetWidth() - 1);
-}
-
-void CCanvasInkStamp::WriteKept(int64_t y) noexcept {
-  Span& kept = m_pending[static_cast<std::size_t>(y)];
-  ClearBits(RowBits(y), kept.x0, kept.x1);
-  kept = {};
-}
-
-void CCanvasInkStamp::InkSpan(int64_t y, int32_t x0, int32_t x1) noexcept {
-  if (m_pending.empty())
-    ClearBits(RowBits(y), x0, x1);
-  else
-    Ink(y, x0, x1);
-}
+CCanvasInkStamp::CCanvasInkStamp(CBitmapCanvas& canvas) noexcept
+    : m_canvas(canvas),
+      m_pending(SpansFor(canvas)),
+      m_ink(canvas, m_pending.empty() ? nullptr : m_pending.data(), {0, canvas.GetHeight() - 1}),
+      m_chain(m_ink),
+      m_nHelpers(side_by_side::HelpersAvailable(kMostHelpers)) {}
 
 void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t, const imaging::painted_circle*) noexcept {
-  if (m_canvas.GetPixels() == nullptr || m_canvas.GetBitsPerPixel() != 1) return;
-  m_chain.Add(circle);
+  if (!Inks()) return;
+  // Narrower circles are inked whole by the chain, in few rows; far wider ones are mostly rows
+  // inked from edge to edge, a few a circle: those are inked at once. Ink is a union: in its place
+  // or not, a circle inks the same pixels.
+  const bool bWide = circle.diameter >= kSmallestKeptForInk && circle.diameter <= 2.0 * m_canvas.GetWidth();
+  if (!bWide || m_nHelpers == 0 || !Keep(circle)) m_chain.Add(circle);
 }
 
-// Rows that the circle inks from edge to edge join those kept whole; the rest go one by one.
-void CCanvasInkStamp::InkWhole(const imaging::painted_circle& circle) noexcept {
-  const int64_t width = m_canvas.GetWidth(), height = m_canvas.GetHeight();
-  const double cx = circle.cx, cy = circle.cy, r = circle.diameter / 2;
-  if (!imaging::detail::circle_touches(cx, cy, r, width, height)) return;
-  const int64_t y0 = std::max<int64_t>(0, imaging::detail::floor_to_int(cy - r));
-  const int64_t y1 = std::min<int64_t>(height - 1, imaging::detail::floor_to_int(cy + r));
-  imaging::detail::split_at_whole_rows(
-      imaging::detail::whole_rows(cx, cy, r, width), y0, y1,
-      [&](int64_t first, int64_t last) { InkWholeRows({first, last}); },
-      [&](int64_t first, int64_t last) { InkRows(circle, first, last); });
-  InkCentre(circle);
-}
-
-// The pixel under the centre is ink however small the circle.
-void CCanvasInkStamp::InkCentre(const imaging::painted_circle& circle) noexcept {
-  const int64_t px = imaging::detail::floor_to_int(circle.cx), py = imaging::detail::floor_to_int(circle.cy);
-  if (px < 0 || py < 0 || px >= m_canvas.GetWidth() || py >= m_canvas.GetHeight()) return;
-  if (KeepsSpans()) {
-    m_firstPending = std::min(m_firstPending, py);
-    m_lastPending = std::max(m_lastPending, py);
+bool CCanvasInkStamp::Keep(const imaging::painted_circle& circle) noexcept {
+  if (m_kept.size() >= kMostKeptForInk) InkKept();
+  try {
+    m_kept.push_back(circle);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  InkSpan(py, static_cast<int32_t>(px), static_cast<int32_t>(px));
+  m_nRowsKept += static_cast<int64_t>(std::min(circle.diameter, static_cast<double>(m_canvas.GetHeight())));
+  return true;
 }
 
-// The next circle is not asked what it will ink: a bit inked twice costs next to nothing, and kept
-// spans write each row once anyway.
-void CCanvasInkStamp::InkRows(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept {
-  if (first > last) return;
-  const bool bKeep = KeepsSpans();  // asked once: rows are this stamp's hot loop
-  if (bKeep) {
-    m_firstPending = std::min(m_firstPending, first);
-    m_lastPending = std::max(m_lastPending, last);
+void CCanvasInkStamp::InkKept() noexcept {
+  if (m_kept.empty()) return;
+  bool bInked = false;
+  if (m_nRowsKept >= kRowsForInkHelpers) {
+    // The bands keep their spans where the chain keeps its own: what it holds is written first.
+    m_chain.End();
+    m_ink.Write();
+    bInked = InkSideBySide(m_canvas, m_pending.empty() ? nullptr : m_pending.data(), m_kept, m_nHelpers);
   }
-  imaging::detail::row_spans spans;
-  for (int64_t from = first; from <= last; from += imaging::detail::row_spans::max_rows) {
-    const int n = static_cast<int>(std::min<int64_t>(imaging::detail::row_spans::max_rows, last - from + 1));
-    spans.compute(circle.cx, circle.cy, circle.diameter / 2, from, n, m_canvas.GetWidth(), false);
-    for (int k = 0; k < n; ++k) {
-      if (spans.x0[k] > spans.x1[k]) continue;
-      if (bKeep)
-        Ink(from + k, spans.x0[k], spans.x1[k]);
-      else
-        ClearBits(RowBits(from + k), spans.x0[k], spans.x1[k]);
-    }
-  }
-}
-
-// Whole rows of circles one after another overlap or meet: they are written once, as one band.
-void CCanvasInkStamp::InkWholeRows(const imaging::detail::row_range& rows) noexcept {
-  if (m_wholeRows.first > m_wholeRows.last) {
-    m_wholeRows = rows;
-  } else if (rows.first <= m_wholeRows.last + 1 && rows.last + 1 >= m_wholeRows.first) {
-    m_wholeRows = {std::min(m_wholeRows.first, rows.first), std::max(m_wholeRows.last, rows.last)};
-  } else {
-    WriteWholeRows();
-    m_wholeRows = rows;
-  }
-}
-
-void CCanvasInkStamp::WriteWholeRows() noexcept {
-  ClearRows(m_wholeRows.first, m_wholeRows.last);
-  m_wholeRows = {};
+  if (!bInked)
+    for (const imaging::painted_circle& circle : m_kept) m_chain.Add(circle);
+  m_kept.clear();
+  m_nRowsKept = 0;
 }
 
 void CCanvasInkStamp::Flush() noexcept {
-  if (m_canvas.GetPixels() == nullptr) return;
+  if (!Inks()) return;
+  InkKept();
   m_chain.End();
-  WriteWholeRows();
-  for (int64_t y = m_firstPending; y <= m_lastPending; ++y) {
-    const Span& kept = m_pending[static_cast<std::size_t>(y)];
-    if (kept.x0 <= kept.x1) WriteKept(y);
-  }
-  m_firstPending = std::numeric_limits<int64_t>::max();
-  m_lastPending = -1;
+  m_ink.Write();
 }
 
-// Every pixel becomes ink, so no kept span needs writing any more.
+// Every pixel becomes ink, so nothing kept needs inking or writing any more.
 void CCanvasInkStamp::FillSurface(uint32_t, const imaging::painted_circle*) noexcept {
-  if (m_canvas.GetPixels() == nullptr || m_canvas.GetBitsPerPixel() != 1 || m_canvas.GetWidth() < 1) return;
-  ClearRows(0, m_canvas.GetHeight() - 1);
+  if (!Inks() || m_canvas.GetWidth() < 1) return;
+  m_kept.clear();
+  m_nRowsKept = 0;
   m_chain.Forget();
-  for (int64_t y = m_firstPending; y <= m_lastPending; ++y) m_pending[static_cast<std::size_t>(y)] = {};
-  m_wholeRows = {};
-  m_firstPending = std::numeric_limits<int64_t>::max();
-  m_lastPending = -1;
+  m_ink.InkEverything();
 }

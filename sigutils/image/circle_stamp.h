@@ -14,6 +14,7 @@
 #include "circle_fill.h"
 #include "image/bitmap_canvas.h"
 #include "image/circle_chain.h"
+#include "image/row_ink.h"
 #include "image/wide_circle_painter.h"
 
 class CCircleStamp {
@@ -82,57 +83,34 @@ class CBitmapStamp final : public CCircleStamp {
   CWideCirclePainter m_wideCircles;
 };
 
-// Aliased circles that clear the bits of a 1-bit canvas. Ink is a union, whatever the order: where
-// circles drawn one after another overlap in a row, that row is written once for all of them, so
-// a wide pen costs a span per row and circle rather than the bytes of every circle; the rows
-// that circles ink from edge to edge are kept as one band, so that a pen wider than the image
-// costs a few rows a circle however tall it is; and of wide circles close together only every
-// few are drawn in full, those between them only in the rows where they may stick out of
-// their neighbours (see CCircleChain).
-class CCanvasInkStamp final : public CCircleStamp, private CChainTarget {
+// Aliased circles that clear the bits of a 1-bit canvas (see CRowInk), where of wide circles
+// close together only every few are drawn in full, those between them only in the rows where they
+// may stick out of their neighbours (see CCircleChain). Wide circles are kept in batches and
+// inked by several threads (see InkSideBySide) where the processor runs them.
+class CCanvasInkStamp final : public CCircleStamp {
  public:
-  explicit CCanvasInkStamp(CBitmapCanvas& canvas) noexcept : m_canvas(canvas), m_chain(*this) {}
+  explicit CCanvasInkStamp(CBitmapCanvas& canvas) noexcept;
   int32_t GetWidth() const noexcept override { return m_canvas.GetWidth(); }
   int32_t GetHeight() const noexcept override { return m_canvas.GetHeight(); }
 
  private:
-  // The pixels of a row inked but not yet written; empty when x0 > x1.
-  struct Span {
-    int32_t x0 = 1, x1 = 0;
-  };
-
   void FillCircle(const imaging::painted_circle& circle, uint32_t rgb,
                   const imaging::painted_circle* pNext) noexcept override;
   void FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept override;
   void Flush() noexcept override;
-  bool KeepsSpans() noexcept;
-  BYTE* RowBits(int64_t y) noexcept;
-  void ClearRows(int64_t first, int64_t last) noexcept;
-  void WriteKept(int64_t y) noexcept;
-  // The span written at once, or kept when rows keep spans (KeepsSpans asked first).
-  void InkSpan(int64_t y, int32_t x0, int32_t x1) noexcept;
-  void InkWholeRows(const imaging::detail::row_range& rows) noexcept;
-  void WriteWholeRows() noexcept;
-  int64_t ChainWidth() const noexcept override { return m_canvas.GetWidth(); }
-  int64_t ChainHeight() const noexcept override { return m_canvas.GetHeight(); }
-  void InkWhole(const imaging::painted_circle& circle) noexcept override;
-  void InkRows(const imaging::painted_circle& circle, int64_t first, int64_t last) noexcept override;
-  void InkCentre(const imaging::painted_circle& circle) noexcept override;
-
-  // A span that meets or touches the one kept for its row joins it; one apart from it has the
-  // kept one written and takes its place.
-  void Ink(int64_t y, int32_t x0, int32_t x1) noexcept {
-    Span& kept = m_pending[static_cast<std::size_t>(y)];
-    if (kept.x0 <= kept.x1 && (x0 > kept.x1 + 1 || x1 + 1 < kept.x0)) WriteKept(y);
-    kept = kept.x0 > kept.x1 ? Span{x0, x1} : Span{std::min(kept.x0, x0), std::max(kept.x1, x1)};
-  }
+  bool Inks() const noexcept { return m_canvas.GetPixels() != nullptr && m_canvas.GetBitsPerPixel() == 1; }
+  bool Keep(const imaging::painted_circle& circle) noexcept;
+  void InkKept() noexcept;
 
   CBitmapCanvas& m_canvas;
-  std::vector<Span> m_pending;  // a span per row, once a circle is drawn; empty if none could be made
-  bool m_bTriedPending = false;
-  int64_t m_firstPending = std::numeric_limits<int64_t>::max(), m_lastPending = -1;  // the rows that may hold a span
-  imaging::detail::row_range m_wholeRows;  // rows inked from edge to edge but not yet written
+  // A span per row, where rows keep their spans: when these cost no more memory than the
+  // canvas's own rows (8 bytes or more), and the machine has it.
+  std::vector<CRowInk::Span> m_pending;
+  CRowInk m_ink;  // of every row, for circles inked one after another
   CCircleChain m_chain;
+  std::size_t m_nHelpers;
+  std::vector<imaging::painted_circle> m_kept;  // to be inked side by side
+  int64_t m_nRowsKept = 0;                     // their rows
 };
 
 #endif

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
+
+#include "image/side_by_side.h"
 
 namespace {
 
@@ -40,30 +40,25 @@ bool CWideCirclePainter::Keep(const imaging::painted_circle& circle, uint32_t rg
   return true;
 }
 
-// Helpers that cannot be started, or find no memory, leave their bands to the others; the
-// calling thread's painter has its memory from the first circle kept, so every band is painted.
+// A helper that finds no memory for its painter leaves its bands to the others; the calling
+// thread's painter has its memory from the first circle kept, so every band is painted.
 void CWideCirclePainter::Paint() noexcept {
   if (m_kept.empty()) return;
-  const std::size_t nHelpersWanted = HelpersWanted();
+  const std::size_t nHelpers = HelpersWanted();
   Bands bands;
-  bands.nMostPartCovers = std::max<std::size_t>(1, m_nMostPartCovers / (nHelpersWanted + 1));
+  bands.nMostPartCovers = std::max<std::size_t>(1, m_nMostPartCovers / (nHelpers + 1));
   bands.nRows = BandRows(bands.nMostPartCovers);
-  std::vector<std::unique_ptr<CBandPainter>> helpers;
-  std::vector<std::thread> threads;
-  try {
-    helpers.reserve(nHelpersWanted);
-    threads.reserve(nHelpersWanted);
-    while (helpers.size() < nHelpersWanted) {
-      helpers.push_back(std::make_unique<CBandPainter>(m_hbm, m_bAntialias));
-      if (!helpers.back()->Allocate(bands.nRows)) break;
-      CBandPainter& helper = *helpers.back();
-      threads.emplace_back([this, &helper, &bands] { PaintBands(helper, bands); });
+  side_by_side::Run(nHelpers, [&](bool bCaller) {
+    if (bCaller) {
+      PaintBands(m_painter, bands);
+      return;
     }
-  } catch (const std::bad_alloc&) {
-  } catch (const std::system_error&) {
-  }
-  PaintBands(m_painter, bands);
-  for (std::thread& thread : threads) thread.join();
+    try {
+      auto painter = std::make_unique<CBandPainter>(m_hbm, m_bAntialias);
+      if (painter->Allocate(bands.nRows)) PaintBands(*painter, bands);
+    } catch (const std::bad_alloc&) {
+    }
+  });
   m_kept.clear();
   m_bOneColour = true;
   m_nRowsKept = 0;
@@ -79,9 +74,8 @@ int64_t CWideCirclePainter::BandRows(std::size_t nMostPartCovers) const noexcept
 
 std::size_t CWideCirclePainter::HelpersWanted() const noexcept {
   if (m_nRowsKept < m_nRowsForHelpers) return 0;
-  const std::size_t nThreads = std::thread::hardware_concurrency();
   const auto nBands = static_cast<std::size_t>((m_hbm->height + kMostBandRows - 1) / kMostBandRows);
-  return std::min({nThreads > 0 ? nThreads - 1 : 0, nBands > 0 ? nBands - 1 : 0, kMostHelpers});
+  return std::min(side_by_side::HelpersAvailable(kMostHelpers), nBands > 0 ? nBands - 1 : 0);
 }
 
 void CWideCirclePainter::PaintBands(CBandPainter& painter, Bands& bands) const noexcept {

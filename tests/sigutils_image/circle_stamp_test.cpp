@@ -7,6 +7,7 @@
 
 #include "circle_fill.h"
 #include "image/circle_stamp.h"
+#include "image/ink_side_by_side.h"
 
 namespace {
 
@@ -231,6 +232,55 @@ TEST(SigImageStamp, WideCirclesInSmallBatchesBandsOverBudgetAndThreadsAgree) {
       EXPECT_EQ(drawn->argb, expected->argb);
     }
   }
+}
+
+// Ink shared among threads, first by runs of circles then by bands of rows, with spans kept per
+// row or written at once: the pixels of every circle drawn in full.
+TEST(SigImageStamp, InkSideBySideMatchesEveryCircleDrawnInFull) {
+  const auto strokes = WideStrokes();
+  for (std::size_t s = 0; s < strokes.size(); ++s) {
+    std::vector<imaging::painted_circle> circles;
+    PlatformBitmap expected(imaging::create_bitmap(kWidth, kHeight, 0xFFFFFFFF));
+    ASSERT_TRUE(expected);
+    for (const ColouredCircle& c : strokes[s]) {
+      circles.push_back({c.cx, c.cy, c.d});
+      imaging::fill_circle(expected.get(), c.cx, c.cy, c.d, 0, false);
+    }
+    for (const std::size_t nHelpers : {std::size_t{0}, std::size_t{3}}) {
+      for (const bool bKeepSpans : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "stroke " << s << ", " << nHelpers << " helpers"
+                                        << (bKeepSpans ? ", spans kept" : ""));
+        CBitmapCanvas canvas(kWidth, kHeight, 1, 0xFFFFFF);
+        std::vector<CRowInk::Span> pending(kHeight);
+        ASSERT_TRUE(InkSideBySide(canvas, bKeepSpans ? pending.data() : nullptr, circles, nHelpers));
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, expected->argb[y * kWidth + x] == 0xFFFFFFFFu)
+                << x << "," << y;
+      }
+    }
+  }
+}
+
+// Through the stamp: enough wide circles for threads to ink them, thin ones among them inked at
+// once, and a stroke kept in more than one batch.
+TEST(SigImageStamp, CanvasInkOfManyWideCirclesMatchesEveryCircleDrawnInFull) {
+  constexpr int kBigWidth = 400, kBigHeight = 300;
+  PlatformBitmap expected(imaging::create_bitmap(kBigWidth, kBigHeight, 0xFFFFFFFF));
+  ASSERT_TRUE(expected);
+  CBitmapCanvas canvas(kBigWidth, kBigHeight, 1, 0xFFFFFF);
+  CCanvasInkStamp ink(canvas);
+  for (int i = 0; i < 90000; ++i) {
+    const double t = i / 90000.0 * 40;
+    const double cx = 200 + 150 * std::sin(t), cy = 150 + 110 * std::cos(1.3 * t), d = i % 9 == 4 ? 5 : 60 + 40 * std::sin(t / 3);
+    ink.Fill(cx, cy, d, 0);
+    imaging::fill_circle(expected.get(), cx, cy, d, 0, false);
+  }
+  ink.Finish();
+  for (int y = 0; y < kBigHeight; ++y)
+    for (int x = 0; x < kBigWidth; ++x)
+      ASSERT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, expected->argb[y * kBigWidth + x] == 0xFFFFFFFFu)
+          << x << "," << y;
 }
 
 TEST(SigImageStamp, CanvasInkLeavesNothingOutOfOverlappingCircles) {
