@@ -10,12 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "system_processors.h"
+
 namespace side_by_side {
 
-// As many helpers as the processor runs threads besides the caller's, at most nMost.
+// As many helpers as the processors this process may run on run threads besides the caller's,
+// at most nMost.
 inline std::size_t HelpersAvailable(std::size_t nMost) noexcept {
-  const std::size_t nThreads = std::thread::hardware_concurrency();
-  return std::min(nThreads > 0 ? nThreads - 1 : 0, nMost);
+  return std::min<std::size_t>(vtpad_system::usable_processors() - 1, nMost);
 }
 
 // Calls work(false) on up to nHelpers threads and work(true) on the calling thread, and returns

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system_control.h"
+#include "system_processors.h"
 #include "win_crypt.h"
 #include "win_environment.h"
 #include "win_last_error.h"
@@ -208,6 +211,29 @@ TEST(PlatformSystem, Base64LinesAndLenientInput) {
   EXPECT_TRUE(decoded(L"Zm9v Ym\tE", back));  // blanks skipped, padding optional
   EXPECT_EQ(back, "fooba");
   for (const wchar_t* bad : {L"Zm9v!", L"Zg=", L"Z===", L"Zg==Zg==", L"=Zg", L"Zm9vY"}) EXPECT_FALSE(decoded(bad, back)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// A thread kept to one processor (as taskset or a container's cpuset keeps a process) may use one.
+TEST(PlatformSystem, UsableProcessorsFollowTheAffinity) {
+  EXPECT_GE(vtpad_system::usable_processors(), 1u);
+  unsigned kept = 0;
+  std::thread one([&kept] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    CPU_ZERO(&allowed);
+    CPU_SET(first, &allowed);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    kept = vtpad_system::usable_processors();
+  });
+  one.join();
+  EXPECT_EQ(kept, 1u);
 }
 
 }  // namespace
