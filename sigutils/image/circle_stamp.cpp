@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "image/ink_side_by_side.h"
@@ -13,7 +12,7 @@ namespace {
 // Below this diameter a circle is drawn on a platform bitmap at once: alone, its rows cost less
 // than keeping it; with threads to share the painting of those kept, it is worth keeping sooner.
 double SmallestKeptDiameter() noexcept {
-  static const double dDiameter = side_by_side::HelpersAvailable(1) > 0 ? 32 : 80;
+  static const double dDiameter = side_by_side::HelpersAvailable() > 0 ? 32 : 80;
   return dDiameter;
 }
 
@@ -22,7 +21,6 @@ double SmallestKeptDiameter() noexcept {
 constexpr std::size_t kMostKeptForInk = std::size_t{1} << 16;
 constexpr int64_t kRowsForInkHelpers = int64_t{1} << 17;
 constexpr double kSmallestKeptForInk = 48;
-constexpr std::size_t kMostHelpers = 7;
 
 std::vector<CRowInk::Span> SpansFor(const CBitmapCanvas& canvas) noexcept {
   if (canvas.GetStride() < static_cast<int32_t>(sizeof(CRowInk::Span)) || canvas.GetHeight() < 1) return {};
@@ -113,9 +111,9 @@ void CBitmapStamp::FillSurface(uint32_t rgb, const imaging::painted_circle* pNex
 CCanvasInkStamp::CCanvasInkStamp(CBitmapCanvas& canvas) noexcept
     : m_canvas(canvas),
       m_pending(SpansFor(canvas)),
-      m_ink(canvas, m_pending.empty() ? nullptr : m_pending.data(), {0, canvas.GetHeight() - 1}),
+      m_ink(canvas, PendingSpans(), {0, canvas.GetHeight() - 1}),
       m_chain(m_ink),
-      m_nHelpers(side_by_side::HelpersAvailable(kMostHelpers)) {}
+      m_nHelpers(side_by_side::HelpersAvailable()) {}
 
 void CCanvasInkStamp::FillCircle(const imaging::painted_circle& circle, uint32_t, const imaging::painted_circle*) noexcept {
   if (!Inks()) return;
@@ -144,7 +142,7 @@ void CCanvasInkStamp::InkKept() noexcept {
     // The bands keep their spans where the chain keeps its own: what it holds is written first.
     m_chain.End();
     m_ink.Write();
-    bInked = InkSideBySide(m_canvas, m_pending.empty() ? nullptr : m_pending.data(), m_kept, m_nHelpers);
+    bInked = InkSideBySide(m_canvas, PendingSpans(), m_kept, m_nHelpers);
   }
   if (!bInked)
     for (const imaging::painted_circle& circle : m_kept) m_chain.Add(circle);

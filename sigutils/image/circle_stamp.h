@@ -3,11 +3,9 @@
 #ifndef VTPAD_SIGUTILS_IMAGE_CIRCLE_STAMP_H
 #define VTPAD_SIGUTILS_IMAGE_CIRCLE_STAMP_H
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "bitmap_handle.h"
@@ -101,6 +99,8 @@ class CCanvasInkStamp final : public CCircleStamp {
   bool Inks() const noexcept { return m_canvas.GetPixels() != nullptr && m_canvas.GetBitsPerPixel() == 1; }
   bool Keep(const imaging::painted_circle& circle) noexcept;
   void InkKept() noexcept;
+  // Where rows keep their spans, as CRowInk takes it: none when they are written at once.
+  CRowInk::Span* PendingSpans() noexcept { return m_pending.empty() ? nullptr : m_pending.data(); }
 
   CBitmapCanvas& m_canvas;
   // A span per row, where rows keep their spans: when these cost no more memory than the

@@ -15,9 +15,10 @@
 namespace side_by_side {
 
 // As many helpers as the processors this process may run on run threads besides the caller's,
-// at most nMost.
-inline std::size_t HelpersAvailable(std::size_t nMost) noexcept {
-  return std::min<std::size_t>(vtpad_system::usable_processors() - 1, nMost);
+// at most 7: one image's painting takes no more than eight threads, however large the machine.
+inline std::size_t HelpersAvailable() noexcept {
+  constexpr std::size_t kMostHelpers = 7;
+  return std::min<std::size_t>(vtpad_system::usable_processors() - 1, kMostHelpers);
 }
 
 // Calls work(false) on up to nHelpers threads and work(true) on the calling thread, and returns

@@ -13,7 +13,6 @@ using imaging::detail::floor_to_int;
 // Rows of a band: enough that going through the batch for each band costs little, few enough
 // that a batch on an image of few rows is shared among threads.
 constexpr int64_t kMostBandRows = 64;
-constexpr std::size_t kMostHelpers = 7;
 
 }  // namespace
 
@@ -75,7 +74,7 @@ int64_t CWideCirclePainter::BandRows(std::size_t nMostPartCovers) const noexcept
 std::size_t CWideCirclePainter::HelpersWanted() const noexcept {
   if (m_nRowsKept < m_nRowsForHelpers) return 0;
   const auto nBands = static_cast<std::size_t>((m_hbm->height + kMostBandRows - 1) / kMostBandRows);
-  return std::min(side_by_side::HelpersAvailable(kMostHelpers), nBands > 0 ? nBands - 1 : 0);
+  return std::min(side_by_side::HelpersAvailable(), nBands > 0 ? nBands - 1 : 0);
 }
 
 void CWideCirclePainter::PaintBands(CBandPainter& painter, Bands& bands) const noexcept {

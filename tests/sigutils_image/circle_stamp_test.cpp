@@ -147,6 +147,17 @@ TEST(SigImageStamp, WholeRowsOfANarrowImageMatchAWideOne) {
   }
 }
 
+// Every pixel of the 1-bit canvas is ink exactly where the bitmap of circles drawn in full is not
+// white; the first that differs otherwise.
+testing::AssertionResult SameInk(const CBitmapCanvas& canvas, const PlatformBitmap& expected) {
+  const int width = canvas.GetWidth();
+  for (int y = 0; y < canvas.GetHeight(); ++y)
+    for (int x = 0; x < width; ++x)
+      if (((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1) != (expected->argb[y * width + x] == 0xFFFFFFFFu))
+        return testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
+  return testing::AssertionSuccess();
+}
+
 // Wide strokes: one colour along a curve and straight back, a width that swells and thins, a
 // shade of its own for every circle, thin circles among wide ones, a pen held still and a
 // stroke that leaves the image and comes back; wide enough for the stamps to keep them.
@@ -196,10 +207,7 @@ TEST(SigImageStamp, WideStrokesMatchEveryCircleDrawnInFull) {
       imaging::fill_circle(expected.get(), c.cx, c.cy, c.d, 0, false);
     }
     ink.Finish();
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
-        ASSERT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, expected->argb[y * kWidth + x] == 0xFFFFFFFFu)
-            << x << "," << y;
+    ASSERT_TRUE(SameInk(canvas, expected));
   }
 }
 
@@ -253,10 +261,7 @@ TEST(SigImageStamp, InkSideBySideMatchesEveryCircleDrawnInFull) {
         CBitmapCanvas canvas(kWidth, kHeight, 1, 0xFFFFFF);
         std::vector<CRowInk::Span> pending(kHeight);
         ASSERT_TRUE(InkSideBySide(canvas, bKeepSpans ? pending.data() : nullptr, circles, nHelpers));
-        for (int y = 0; y < kHeight; ++y)
-          for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, expected->argb[y * kWidth + x] == 0xFFFFFFFFu)
-                << x << "," << y;
+        ASSERT_TRUE(SameInk(canvas, expected));
       }
     }
   }
@@ -277,10 +282,7 @@ TEST(SigImageStamp, CanvasInkOfManyWideCirclesMatchesEveryCircleDrawnInFull) {
     imaging::fill_circle(expected.get(), cx, cy, d, 0, false);
   }
   ink.Finish();
-  for (int y = 0; y < kBigHeight; ++y)
-    for (int x = 0; x < kBigWidth; ++x)
-      ASSERT_EQ((canvas.ImageRow(y)[x / 8] >> (7 - x % 8)) & 1, expected->argb[y * kBigWidth + x] == 0xFFFFFFFFu)
-          << x << "," << y;
+  EXPECT_TRUE(SameInk(canvas, expected));
 }
 
 TEST(SigImageStamp, CanvasInkLeavesNothingOutOfOverlappingCircles) {
