@@ -123,7 +123,7 @@ void CBandPainter::CoverRow(const KeptCircle& kept, Order order, int64_t y, int6
     const uint64_t open = ~settled & WordBits(w, x0, x1);
     if (open == 0) return;
     if (!bWholeKnown) {
-      whole = imaging::detail::chord_row(cx, kept.circle.cy, r - 0.5, y, width, true);
+      whole = imaging::detail::covered_row(cx, kept.circle.cy, r, y, width);
       bWholeKnown = true;
     }
     const uint64_t inside = open & WordBits(w, whole.x0, whole.x1);

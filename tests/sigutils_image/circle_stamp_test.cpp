@@ -162,7 +162,7 @@ testing::AssertionResult SameInk(const CBitmapCanvas& canvas, const PlatformBitm
 // shade of its own for every circle, thin circles among wide ones, a pen held still and a
 // stroke that leaves the image and comes back; wide enough for the stamps to keep them.
 std::vector<std::vector<ColouredCircle>> WideStrokes() {
-  std::vector<std::vector<ColouredCircle>> strokes(6);
+  std::vector<std::vector<ColouredCircle>> strokes(8);
   for (int i = 0; i <= 240; ++i) {
     const double t = i < 120 ? i : 240 - i;  // out and straight back
     strokes[0].push_back({60 + 0.8 * t, 70 + 12 * std::sin(t / 20.0), 110, 0x000000});
@@ -175,6 +175,15 @@ std::vector<std::vector<ColouredCircle>> WideStrokes() {
     strokes[3].push_back({30 + 1.2 * i, 70 + 0.1 * i, i % 9 == 4 ? 3.0 : 96.0, i % 2 ? 0x405060u : 0x506070u});
   for (int i = 0; i <= 400; ++i) strokes[4].push_back({120 + 0.001 * (i % 7), 70, 100, 0x000000});  // held still
   for (int i = 0; i <= 200; ++i) strokes[5].push_back({-60 + 1.8 * i, 70 + 80 * std::sin(i / 25.0), 130, 0x000000});
+  // Circles of a pixel or less among wide ones, on and beside pixel centres, clear of the wide
+  // ones so that they show: they cover no pixel whole.
+  for (int i = 0; i <= 120; ++i) {
+    const bool bTiny = i % 5 == 2;
+    const ColouredCircle c{bTiny ? 20.5 + i + 0.1 * (i % 3) : 40 + 1.5 * i, bTiny ? 12.5 + 0.05 * (i % 4) : 75,
+                           bTiny ? 0.2 + 0.3 * (i % 4) : 70, 0x304050};
+    strokes[6].push_back({c.cx, c.cy, c.d, bTiny ? 0x000000u : 0x304050u + 0x010101u * static_cast<uint32_t>(i)});
+    strokes[7].push_back(c);
+  }
   return strokes;
 }
 
