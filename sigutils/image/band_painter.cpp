@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "image/settled_blocks.h"
+
 namespace {
 
 using imaging::detail::floor_to_int;
@@ -89,43 +91,48 @@ void CBandPainter::LayPartCovers() noexcept {
 // whole the pixels whose centres lie within it, and the pixel under its centre.
 void CBandPainter::Cover(const KeptCircle& kept, Order order) {
   const int64_t width = m_hbm->width;
-  const double cx = kept.circle.cx, cy = kept.circle.cy, reach = kept.circle.diameter / 2 + (m_bAntialias ? 0.5 : 0);
+  const double cx = kept.circle.cx, cy = kept.circle.cy, r = kept.circle.diameter / 2;
+  const double reach = r + (m_bAntialias ? 0.5 : 0);
   const int64_t y0 = std::max<int64_t>(m_band.first, kept.top), y1 = std::min<int64_t>(m_band.last, kept.bottom);
   constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
   static_assert(kBlockRows <= imaging::detail::row_spans::max_rows);
-  imaging::detail::row_spans reached;
+  CSettledBlocks settledBlocks(m_settled, m_band.first, cx, cy, reach, width);
+  imaging::detail::row_spans reached, covered;
   for (int64_t block = y0 / kBlockRows; block <= y1 / kBlockRows; ++block) {
     const int64_t first = std::max(y0, block * kBlockRows), last = std::min(y1, block * kBlockRows + kBlockRows - 1);
-    // The widest row of the block holds the others' pixels too.
-    const int64_t widest = std::clamp(floor_to_int(cy), first, last);
-    const imaging::detail::row_span span = imaging::detail::chord_row(cx, cy, reach, widest, width, false);
-    if (span.x0 > span.x1 || m_settled.BlockSettled(block - m_band.first / kBlockRows, span.x0, span.x1)) continue;
     const int n = static_cast<int>(last - first + 1);
+    if (settledBlocks.Hold(first, n)) continue;
     reached.compute(cx, cy, reach, first, n, width, m_bAntialias);
-    for (int k = 0; k < n; ++k)
-      if (!m_settled.RunHolds(first + k - m_band.first, reached.x0[k], reached.x1[k]))
-        CoverRow(kept, order, first + k, reached.x0[k], reached.x1[k]);
+    int kCovered = -1;  // the first row whose covered span is known
+    for (int k = 0; k < n; ++k) {
+      if (m_settled.RunHolds(first + k - m_band.first, reached.x0[k], reached.x1[k])) continue;
+      // What the circle covers whole, for this row and the rest of the block at once: most of
+      // them have a pixel open when one has.
+      if (m_bAntialias && kCovered < 0) {
+        covered.compute(cx, cy, r - 0.5, first + k, n - k, width, true);
+        kCovered = k;
+      }
+      const imaging::detail::row_span whole =
+          m_bAntialias ? imaging::detail::row_span{covered.x0[k - kCovered], covered.x1[k - kCovered]}
+                       : imaging::detail::row_span{reached.x0[k], reached.x1[k]};
+      CoverRow(kept, order, first + k, {reached.x0[k], reached.x1[k]}, whole);
+    }
   }
   if (m_bAntialias) return;
   const int64_t px = floor_to_int(cx), py = floor_to_int(cy);
-  if (px >= 0 && py >= y0 && px < width && py <= y1) CoverRow(kept, order, py, px, px);
+  if (px >= 0 && py >= y0 && px < width && py <= y1) CoverRow(kept, order, py, {px, px}, {px, px});
 }
 
-void CBandPainter::CoverRow(const KeptCircle& kept, Order order, int64_t y, int64_t x0, int64_t x1) {
+void CBandPainter::CoverRow(const KeptCircle& kept, Order order, int64_t y, imaging::detail::row_span reached,
+                            imaging::detail::row_span whole) {
+  const int64_t x0 = reached.x0, x1 = reached.x1;
   if (x0 > x1) return;
   const int64_t width = m_hbm->width, row = y - m_band.first;
   uint32_t* pRow = m_hbm->argb.data() + y * width;
   const double cx = kept.circle.cx, dy = static_cast<double>(y) + 0.5 - kept.circle.cy, r = kept.circle.diameter / 2;
-  // What the circle covers whole, reckoned once the row has a pixel open.
-  imaging::detail::row_span whole{x0, x1};
-  bool bWholeKnown = !m_bAntialias;
   m_settled.ForEachOpenWord(row, x0 >> 6, x1 >> 6, [&](int64_t w, uint64_t settled) {
     const uint64_t open = ~settled & WordBits(w, x0, x1);
     if (open == 0) return;
-    if (!bWholeKnown) {
-      whole = imaging::detail::covered_row(cx, kept.circle.cy, r, y, width);
-      bWholeKnown = true;
-    }
     const uint64_t inside = open & WordBits(w, whole.x0, whole.x1);
     uint64_t newlySettled = order == Order::inOrderUnderSettled ? 0 : inside;
     ForEachRun(inside, [&](int first, int count) {

@@ -65,7 +65,9 @@ class CBandPainter {
     return kept.top <= band.last && kept.bottom >= band.first;
   }
   void Cover(const KeptCircle& kept, Order order);
-  void CoverRow(const KeptCircle& kept, Order order, int64_t y, int64_t x0, int64_t x1);
+  // Row y's pixels that the circle reaches, and of those what it covers whole.
+  void CoverRow(const KeptCircle& kept, Order order, int64_t y, imaging::detail::row_span reached,
+                imaging::detail::row_span whole);
   void LayPartCovers() noexcept;
 
   HBITMAP m_hbm;

@@ -26,8 +26,14 @@ class CSettledPixels {
   // bits of each, bit k for pixel 64 w + k (bits past the width count as settled).
   template <class Visit>
   void ForEachOpenWord(int64_t y, int64_t w0, int64_t w1, Visit&& visit) const noexcept;
-  // Whether pixels x0..x1 of row y are settled, as far as a run of settled pixels kept for the
-  // row tells (a row settled from the middle out mostly is one run): false may still mean
+  // A run of settled pixels kept for each row (a row settled from the middle out mostly is one
+  // run); pixels outside it may be settled too.
+  struct Run {
+    int32_t x0 = 1, x1 = 0;  // empty when x0 > x1; a surface is at most 2^26 pixels
+  };
+  // The runs of row y and the rows after it.
+  const Run* KnownRuns(int64_t y) const noexcept { return m_runs.data() + y; }
+  // Whether pixels x0..x1 of row y are settled, as far as its run tells: false may still mean
   // settled.
   bool RunHolds(int64_t y, int64_t x0, int64_t x1) const noexcept {
     const Run& run = m_runs[static_cast<std::size_t>(y)];
@@ -51,10 +57,6 @@ class CSettledPixels {
   std::size_t WordIndex(int64_t y, int64_t w) const noexcept {
     return static_cast<std::size_t>(y * m_nWordsPerRow + w);
   }
-  struct Run {
-    int32_t x0 = 1, x1 = 0;  // empty when x0 > x1; a surface is at most 2^26 pixels
-  };
-
   uint64_t LastWordPadding() const noexcept;
   void SettleInBlock(int64_t y, int64_t w) noexcept;
   void GrowRun(int64_t y, int64_t w, uint64_t word, uint64_t newly) noexcept;
