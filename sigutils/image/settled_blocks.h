@@ -4,7 +4,7 @@
 // the block settled in every row; each row's pixels within the run of settled pixels kept for
 // the row (no square root). A circle lying on settled ink passes the first in every block, and
 // one that meets open pixels in a block mostly meets them in the next: once the first test
-// fails, it is left out for the circle's further blocks.
+// fails, it is left out for the circle's further blocks in the band.
 #ifndef VTPAD_SIGUTILS_IMAGE_SETTLED_BLOCKS_H
 #define VTPAD_SIGUTILS_IMAGE_SETTLED_BLOCKS_H
 
