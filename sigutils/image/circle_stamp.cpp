@@ -87,16 +87,29 @@ void CBitmapStamp::FillCircle(const imaging::painted_circle& circle, uint32_t rg
   // bitmap is mostly rows it covers from edge to edge, which fill_circle fills at once and leaves
   // to the next circle where that covers them too.
   const bool bThin = circle.diameter < SmallestKeptDiameter(), bFarWider = circle.diameter > 2.0 * m_hbm->width;
-  if (!bFarWider && (!bThin || m_wideCircles.IsKeeping()) && m_wideCircles.Keep(circle, rgb)) return;
+  if (!bFarWider && (!bThin || m_wideCircles.IsKeeping()) && m_wideCircles.Keep(circle, rgb)) {
+    m_bInked = false;
+    return;
+  }
   m_wideCircles.Paint();  // they came first
-  imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pNext);
+  const bool bSameInk = m_bInked && ((m_inkedRgb ^ rgb) & 0xFFFFFFu) == 0;
+  imaging::fill_circle(m_hbm, circle.cx, circle.cy, circle.diameter, rgb, m_bAntialias, pNext,
+                       bSameInk ? &m_inked : nullptr);
+  m_bInked = true;
+  m_inked = circle;
+  m_inkedRgb = rgb;
 }
 
-void CBitmapStamp::Flush() noexcept { m_wideCircles.Paint(); }
+// The bitmap is the caller's again: what the last circle filled may be drawn over.
+void CBitmapStamp::Flush() noexcept {
+  m_wideCircles.Paint();
+  m_bInked = false;
+}
 
 // Every pixel takes the colour: the circles kept are hidden under it.
 void CBitmapStamp::FillSurface(uint32_t rgb, const imaging::painted_circle* pNext) noexcept {
   m_wideCircles.Drop();
+  m_bInked = false;
   const uint32_t argb = 0xFF000000u | (rgb & 0xFFFFFFu);
   const int64_t width = m_hbm->width, height = m_hbm->height;
   uint32_t* pPixels = m_hbm->argb.data();

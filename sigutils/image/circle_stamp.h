@@ -79,6 +79,10 @@ class CBitmapStamp final : public CCircleStamp {
   HBITMAP m_hbm;
   bool m_bAntialias;
   CWideCirclePainter m_wideCircles;
+  // The circle drawn at once last, when nothing has been drawn since, and its colour.
+  bool m_bInked = false;
+  imaging::painted_circle m_inked;
+  uint32_t m_inkedRgb = 0;
 };
 
 // Aliased circles that clear the bits of a 1-bit canvas (see CRowInk), where of wide circles

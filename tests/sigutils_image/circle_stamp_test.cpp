@@ -132,6 +132,13 @@ TEST(SigImageStamp, WholeRowsOfANarrowImageMatchAWideOne) {
   circles.push_back({-20, 200, 60, 0x00FF00});  // its centre left of the image
   circles.push_back({3, 250, 13, 0xFF0000});    // alone, whole rows in its middle only
   circles.push_back({5, 290, 100, 0x0000FF});   // mostly below the image
+  // Strokes of one colour: the rim rows of a circle may lie on rows the one before filled whole.
+  // Down and up, with steps shorter and longer than the rim, beside the image on either side
+  // (reaching into it on fewer rows than they span), and a change of colour among them.
+  for (int i = 0; i < 40; ++i) circles.push_back({3.5 + 0.2 * std::sin(i / 3.0), 20 + 0.3 * i, 60, 0x405060});
+  for (int i = 0; i < 40; ++i) circles.push_back({3.2, 40 + 1.6 * i, 61, i < 25 ? 0x405060u : 0x506070u});
+  for (int i = 0; i < 40; ++i) circles.push_back({30.5 - 0.1 * i, 280 - 1.1 * i, 100, 0x203040});
+  for (int i = 0; i < 30; ++i) circles.push_back({-25.3, 100 + 0.9 * i, 90, 0x203040});
   for (const bool antialias : {false, true}) {
     SCOPED_TRACE(antialias ? "anti-aliased" : "aliased");
     PlatformBitmap narrow(imaging::create_bitmap(7, 300, 0xFFFFFFFF)), wide(imaging::create_bitmap(300, 300, 0xFFFFFFFF));

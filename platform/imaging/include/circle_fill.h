@@ -183,8 +183,11 @@ void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, 
 // Fills the circle of the diameter around (cx, cy) (pixel (x, y) spans x..x+1, y..y+1) with the
 // opaque colour 0x00RRGGBB. Parts outside the bitmap are dropped; a circle at a non-finite
 // position or with a non-finite or non-positive diameter draws nothing. With the next circle
-// (see above; same anti-aliasing) the pixels it holds wholly are not touched.
+// (see above; same anti-aliasing) the pixels it holds wholly are not touched. Anti-aliased, inked
+// is the circle filled just before on the bitmap, in the same colour with the same call and
+// nothing drawn since, given by a caller that knows it: the rows it filled whole are known to
+// have the colour.
 void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t rgb, bool antialias,
-                 const painted_circle* painted = nullptr) noexcept;
+                 const painted_circle* painted = nullptr, const painted_circle* inked = nullptr) noexcept;
 
 }  // namespace imaging

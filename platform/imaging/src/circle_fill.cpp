@@ -26,16 +26,43 @@ struct surface {
 void fill_rows_antialiased(const surface& target, double cx, double cy, double r, uint32_t argb,
                            const painted_circle* next, int64_t y0, int64_t y1);
 
+// The rows that a circle (as touching gives it) covers whole from edge to edge; none without one.
+detail::row_range whole_rows_of(const painted_circle* circle, int64_t width) {
+  return circle != nullptr ? detail::whole_rows(circle->cx, circle->cy, circle->diameter / 2 - 0.5, width)
+                           : detail::row_range{};
+}
+
+// How far above and below its centre a circle reaching outer from it may reach a pixel centre of
+// the width. Beside a narrow image it reaches into it on fewer rows than it spans: a row whose
+// chord ends a pixel or more short of the nearest column of centres reaches none, and a row more
+// keeps rounding on the safe side.
+double reached_height(double cx, double outer, int64_t width) {
+  const double beside = std::max(0.5 - cx, cx - (static_cast<double>(width) - 0.5)) - 1;
+  if (!(beside > 0) || beside >= outer) return outer;
+  return std::min(outer, std::sqrt((outer - beside) * (outer + beside)) + 1);
+}
+
 void fill_antialiased(const surface& target, double cx, double cy, double r, uint32_t argb,
-                      const painted_circle* painted) {
+                      const painted_circle* painted, const painted_circle* inked) {
   const double outer = r + 0.5;
-  const int64_t y0 = std::max<int64_t>(0, floor_to_int((cy - outer)));
-  const int64_t y1 = std::min<int64_t>(target.height - 1, floor_to_int((cy + outer)));
+  const double tall = reached_height(cx, outer, target.width);
+  const int64_t y0 = std::max<int64_t>(0, floor_to_int((cy - tall)));
+  const int64_t y1 = std::min<int64_t>(target.height - 1, floor_to_int((cy + tall)));
   const painted_circle* next = detail::touching(painted, target.width, target.height);
   // Rows that the circle covers whole from edge to edge are filled at once; of those, the rows
   // that the next circle covers whole too are left to it.
-  const detail::row_range next_whole_rows =
-      next != nullptr ? detail::whole_rows(next->cx, next->cy, next->diameter / 2 - 0.5, target.width) : detail::row_range{};
+  const detail::row_range next_whole_rows = whole_rows_of(next, target.width);
+  // Of the rows taken one by one, those the next circle covers whole are left to it too, and
+  // those the circle before filled whole in this colour already have it: down a narrow image,
+  // a far wider pen then works only on the rim rows that show.
+  const detail::row_range inked_rows = whole_rows_of(detail::touching(inked, target.width, target.height), target.width);
+  auto rim_rows = [&](int64_t first, int64_t last) {
+    detail::outside_held(first, last, {next_whole_rows.first, next_whole_rows.last}, [&](int64_t from, int64_t to) {
+      detail::outside_held(from, to, {inked_rows.first, inked_rows.last}, [&](int64_t a, int64_t b) {
+        fill_rows_antialiased(target, cx, cy, r, argb, next, a, b);
+      });
+    });
+  };
   detail::split_at_whole_rows(
       detail::whole_rows(cx, cy, r - 0.5, target.width), y0, y1,
       [&](int64_t first, int64_t last) {
@@ -52,7 +79,7 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
         fill_rows(first, std::min(last, next_whole_rows.first - 1));
         fill_rows(std::max(first, next_whole_rows.last + 1), last);
       },
-      [&](int64_t first, int64_t last) { fill_rows_antialiased(target, cx, cy, r, argb, next, first, last); });
+      rim_rows);
 }
 
 // Rows y0 to y1 of the circle one by one.
@@ -64,16 +91,22 @@ void fill_rows_antialiased(const surface& target, double cx, double cy, double r
   for (int64_t first = y0; first <= y1; first += detail::row_spans::max_rows) {
     const int n = static_cast<int>(std::min<int64_t>(detail::row_spans::max_rows, y1 - first + 1));
     rim.compute(cx, cy, outer, first, n, target.width, true);
-    whole.compute(cx, cy, r - 0.5, first, n, target.width, true);
-    held.compute(held_circle.cx, held_circle.cy, held_circle.diameter / 2 - 0.5, first, n, target.width, true);
-    for (int k = 0; k < n; ++k) {
+    // What is covered whole is reckoned only from the first row the circle reaches to the last.
+    int kFirst = 0, kLast = n - 1;
+    while (kFirst <= kLast && rim.x0[kFirst] > rim.x1[kFirst]) ++kFirst;
+    while (kLast > kFirst && rim.x0[kLast] > rim.x1[kLast]) --kLast;
+    if (kFirst > kLast) continue;
+    whole.compute(cx, cy, r - 0.5, first + kFirst, kLast - kFirst + 1, target.width, true);
+    held.compute(held_circle.cx, held_circle.cy, held_circle.diameter / 2 - 0.5, first + kFirst, kLast - kFirst + 1,
+                 target.width, true);
+    for (int k = kFirst; k <= kLast; ++k) {
       const int64_t xo0 = rim.x0[k], xo1 = rim.x1[k];
       if (xo0 > xo1) continue;
       const int64_t y = first + k;
       uint32_t* row = target.pixels + y * target.width;
       const double dy = static_cast<double>(y) + 0.5 - cy;
       // Pixels nearer to the centre than r - 0.5 are covered whole; the rest get a share.
-      detail::row_span inner{whole.x0[k], whole.x1[k]};
+      detail::row_span inner{whole.x0[k - kFirst], whole.x1[k - kFirst]};
       inner.x0 = std::max(inner.x0, xo0);
       inner.x1 = std::min(inner.x1, xo1);
       if (inner.x0 > inner.x1) inner = {xo1 + 1, xo1};
@@ -87,7 +120,7 @@ void fill_rows_antialiased(const surface& target, double cx, double cy, double r
         }
       };
       auto fill = [&](int64_t a, int64_t b) { fill_pixels(row + a, row + b + 1, argb); };
-      const detail::row_span kept{held.x0[k], held.x1[k]};
+      const detail::row_span kept{held.x0[k - kFirst], held.x1[k - kFirst]};
       detail::outside_held(xo0, std::min(inner.x0 - 1, xo1), kept, shade);
       detail::outside_held(inner.x0, inner.x1, kept, fill);
       detail::outside_held(std::max(inner.x1 + 1, xo0), xo1, kept, shade);
@@ -147,7 +180,7 @@ void row_spans::compute(double cx, double cy, double radius, int64_t first, int 
 }  // namespace detail
 
 void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t rgb, bool antialias,
-                 const painted_circle* painted) noexcept {
+                 const painted_circle* painted, const painted_circle* inked) noexcept {
   if (target == nullptr) return;
   const uint32_t argb = 0xFF000000u | (rgb & 0xFFFFFFu);
   const surface plain{target->argb.data(), target->width, target->height};
@@ -163,7 +196,7 @@ void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t
   }
   // Circles wholly outside cost nothing (and keep every coordinate small enough for the fast floor).
   if (!detail::circle_touches(cx, cy, diameter / 2, plain.width, plain.height)) return;
-  fill_antialiased(plain, cx, cy, diameter / 2, argb, painted);
+  fill_antialiased(plain, cx, cy, diameter / 2, argb, painted, inked);
 }
 
 }  // namespace imaging
