@@ -58,6 +58,12 @@ inline row_span chord_row(double cx, double cy, double radius, int64_t y, int64_
   return {std::max<int64_t>(0, ceil_to_int(cx - h - 0.5)), std::min<int64_t>(width - 1, floor_to_int(cx + h - 0.5))};
 }
 
+// chord_row with an empty chord's ends kept within -1 .. width, as row_spans holds them.
+inline row_span clamped_chord_row(double cx, double cy, double radius, int64_t y, int64_t width, bool strict) {
+  const row_span row = chord_row(cx, cy, radius, y, width, strict);
+  return {std::min<int64_t>(width, row.x0), std::max<int64_t>(-1, row.x1)};
+}
+
 // The pixels of row y whose centres lie inside the circle, clipped to the width.
 inline row_span aliased_row(double cx, double cy, double r, int64_t y, int64_t width) {
   return chord_row(cx, cy, r, y, width, false);

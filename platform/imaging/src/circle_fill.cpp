@@ -82,23 +82,47 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
       rim_rows);
 }
 
+// So few rows (the rim rows of a circle far taller than the image, say) are reckoned one at a
+// time: batching them costs more than it saves.
+constexpr int kFewRows = 4;
+
+// Row y's pixels strictly within the radius, as row_spans::compute gives them, into spans at k.
+[[gnu::always_inline]] inline void single_row_span(double cx, double cy, double radius, int64_t y, int64_t width,
+                                                   detail::row_spans& spans, int k) {
+  const detail::row_span row =
+      radius > 0 && width >= 1 ? detail::clamped_chord_row(cx, cy, radius, y, width, true) : detail::row_span{};
+  spans.x0[k] = static_cast<int32_t>(row.x0);
+  spans.x1[k] = static_cast<int32_t>(row.x1);
+}
+
 // Rows y0 to y1 of the circle one by one.
 void fill_rows_antialiased(const surface& target, double cx, double cy, double r, uint32_t argb,
                            const painted_circle* next, int64_t y0, int64_t y1) {
   const double outer = r + 0.5;
   const painted_circle held_circle = next != nullptr ? *next : painted_circle{};  // none: holds nothing
+  const double held_radius = held_circle.diameter / 2 - 0.5;
   detail::row_spans rim, whole, held;  // the circle's reach, what it covers whole, what the next covers whole
   for (int64_t first = y0; first <= y1; first += detail::row_spans::max_rows) {
     const int n = static_cast<int>(std::min<int64_t>(detail::row_spans::max_rows, y1 - first + 1));
-    rim.compute(cx, cy, outer, first, n, target.width, true);
-    // What is covered whole is reckoned only from the first row the circle reaches to the last.
+    // whole and held hold row first + k at k - kFirst.
     int kFirst = 0, kLast = n - 1;
-    while (kFirst <= kLast && rim.x0[kFirst] > rim.x1[kFirst]) ++kFirst;
-    while (kLast > kFirst && rim.x0[kLast] > rim.x1[kLast]) --kLast;
-    if (kFirst > kLast) continue;
-    whole.compute(cx, cy, r - 0.5, first + kFirst, kLast - kFirst + 1, target.width, true);
-    held.compute(held_circle.cx, held_circle.cy, held_circle.diameter / 2 - 0.5, first + kFirst, kLast - kFirst + 1,
-                 target.width, true);
+    if (n <= kFewRows) {
+      // What it covers only where it reaches.
+      for (int k = 0; k < n; ++k) {
+        single_row_span(cx, cy, outer, first + k, target.width, rim, k);
+        if (rim.x0[k] > rim.x1[k]) continue;
+        single_row_span(cx, cy, r - 0.5, first + k, target.width, whole, k);
+        single_row_span(held_circle.cx, held_circle.cy, held_radius, first + k, target.width, held, k);
+      }
+    } else {
+      rim.compute(cx, cy, outer, first, n, target.width, true);
+      // What is covered whole is reckoned only from the first row the circle reaches to the last.
+      while (kFirst <= kLast && rim.x0[kFirst] > rim.x1[kFirst]) ++kFirst;
+      while (kLast > kFirst && rim.x0[kLast] > rim.x1[kLast]) --kLast;
+      if (kFirst > kLast) continue;
+      whole.compute(cx, cy, r - 0.5, first + kFirst, kLast - kFirst + 1, target.width, true);
+      held.compute(held_circle.cx, held_circle.cy, held_radius, first + kFirst, kLast - kFirst + 1, target.width, true);
+    }
     for (int k = kFirst; k <= kLast; ++k) {
       const int64_t xo0 = rim.x0[k], xo1 = rim.x1[k];
       if (xo0 > xo1) continue;
@@ -171,9 +195,9 @@ void row_spans::compute(double cx, double cy, double radius, int64_t first, int 
   }
 #endif
   for (; k < n; ++k) {
-    const row_span row = chord_row(cx, cy, radius, first + k, width, strict);
-    x0[k] = static_cast<int32_t>(std::min<int64_t>(width, row.x0));
-    x1[k] = static_cast<int32_t>(std::max<int64_t>(-1, row.x1));
+    const row_span row = clamped_chord_row(cx, cy, radius, first + k, width, strict);
+    x0[k] = static_cast<int32_t>(row.x0);
+    x1[k] = static_cast<int32_t>(row.x1);
   }
 }
 
