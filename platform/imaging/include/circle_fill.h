@@ -191,8 +191,8 @@ void aliased_circle_spans(double cx, double cy, double diameter, int64_t width, 
 // position or with a non-finite or non-positive diameter draws nothing. With the next circle
 // (see above; same anti-aliasing) the pixels it holds wholly are not touched. Anti-aliased, inked
 // is the circle filled just before on the bitmap, in the same colour with the same call and
-// nothing drawn since, given by a caller that knows it: the rows it filled whole are known to
-// have the colour.
+// nothing drawn since, given by a caller that knows it: the rows it filled whole (all it covers
+// whole but those it left to this circle) are known to have the colour.
 void fill_circle(HBITMAP target, double cx, double cy, double diameter, uint32_t rgb, bool antialias,
                  const painted_circle* painted = nullptr, const painted_circle* inked = nullptr) noexcept;
 

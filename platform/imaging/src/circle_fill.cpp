@@ -56,8 +56,15 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
   // those the circle before filled whole in this colour already have it: down a narrow image,
   // a far wider pen then works only on the rim rows that show.
   const detail::row_range inked_rows = whole_rows_of(detail::touching(inked, target.width, target.height), target.width);
+  const detail::row_span left_to_next{next_whole_rows.first, next_whole_rows.last};
+  auto fill_rows = [&](int64_t first, int64_t last) {
+    for (int64_t y = first; y <= last; ++y) {
+      uint32_t* row = target.pixels + y * target.width;
+      fill_pixels(row, row + target.width, argb);
+    }
+  };
   auto rim_rows = [&](int64_t first, int64_t last) {
-    detail::outside_held(first, last, {next_whole_rows.first, next_whole_rows.last}, [&](int64_t from, int64_t to) {
+    detail::outside_held(first, last, left_to_next, [&](int64_t from, int64_t to) {
       detail::outside_held(from, to, {inked_rows.first, inked_rows.last}, [&](int64_t a, int64_t b) {
         fill_rows_antialiased(target, cx, cy, r, argb, next, a, b);
       });
@@ -65,21 +72,7 @@ void fill_antialiased(const surface& target, double cx, double cy, double r, uin
   };
   detail::split_at_whole_rows(
       detail::whole_rows(cx, cy, r - 0.5, target.width), y0, y1,
-      [&](int64_t first, int64_t last) {
-        auto fill_rows = [&](int64_t from, int64_t to) {
-          for (int64_t y = from; y <= to; ++y) {
-            uint32_t* row = target.pixels + y * target.width;
-            fill_pixels(row, row + target.width, argb);
-          }
-        };
-        if (next_whole_rows.first > next_whole_rows.last) {
-          fill_rows(first, last);
-          return;
-        }
-        fill_rows(first, std::min(last, next_whole_rows.first - 1));
-        fill_rows(std::max(first, next_whole_rows.last + 1), last);
-      },
-      rim_rows);
+      [&](int64_t first, int64_t last) { detail::outside_held(first, last, left_to_next, fill_rows); }, rim_rows);
 }
 
 // So few rows (the rim rows of a circle far taller than the image, say) are reckoned one at a
