@@ -74,7 +74,10 @@ Circle CircleFor(int32_t nPenWidth, bool bPressureWidth, double dWidth, double q
 // can drive the shade beyond 0..1 or to infinity; it is held there, so that the colour lies
 // between the pen's and white.
 uint32_t ShadedColour(DWORD crPen, double dShade) {
-  dShade = dShade > 0 ? std::min(dShade, 1.0) : 0;  // not a number: no lightening
+  // An unshaded pen (every pen of fixed width, and a shade that is not a number) is the pen colour
+  // itself, circle after circle.
+  if (!(dShade > 0)) return ((crPen & 0xFFu) << 16) | (crPen & 0xFF00u) | ((crPen >> 16) & 0xFFu);
+  dShade = std::min(dShade, 1.0);
   uint32_t rgb = 0;
   for (int i = 0; i < 3; ++i) {
     const int c = static_cast<int>((crPen >> (8 * i)) & 0xFFu);

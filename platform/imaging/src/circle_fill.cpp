@@ -100,12 +100,20 @@ void fill_rows_antialiased(const surface& target, double cx, double cy, double r
     // whole and held hold row first + k at k - kFirst.
     int kFirst = 0, kLast = n - 1;
     if (n <= kFewRows) {
-      // What it covers only where it reaches.
+      // What it covers only on rows it can change: a row whose reach already has the colour, or
+      // that the next circle covers whole, is left as it is. Down a narrow image that is nearly
+      // every rim row: the circle before inked its top, the next one covers its bottom.
       for (int k = 0; k < n; ++k) {
         single_row_span(cx, cy, outer, first + k, target.width, rim, k);
         if (rim.x0[k] > rim.x1[k]) continue;
-        single_row_span(cx, cy, r - 0.5, first + k, target.width, whole, k);
+        const uint32_t* row = target.pixels + (first + k) * target.width;
         single_row_span(held_circle.cx, held_circle.cy, held_radius, first + k, target.width, held, k);
+        if (std::all_of(row + rim.x0[k], row + rim.x1[k] + 1, [argb](uint32_t pixel) { return pixel == argb; }) ||
+            (held.x0[k] <= rim.x0[k] && rim.x1[k] <= held.x1[k])) {
+          rim.x0[k] = 1, rim.x1[k] = 0;
+          continue;
+        }
+        single_row_span(cx, cy, r - 0.5, first + k, target.width, whole, k);
       }
     } else {
       rim.compute(cx, cy, outer, first, n, target.width, true);
