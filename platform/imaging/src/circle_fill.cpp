@@ -107,9 +107,10 @@ void fill_rows_antialiased(const surface& target, double cx, double cy, double r
         single_row_span(cx, cy, outer, first + k, target.width, rim, k);
         if (rim.x0[k] > rim.x1[k]) continue;
         const uint32_t* row = target.pixels + (first + k) * target.width;
-        single_row_span(held_circle.cx, held_circle.cy, held_radius, first + k, target.width, held, k);
-        if (std::all_of(row + rim.x0[k], row + rim.x1[k] + 1, [argb](uint32_t pixel) { return pixel == argb; }) ||
-            (held.x0[k] <= rim.x0[k] && rim.x1[k] <= held.x1[k])) {
+        const bool coloured =
+            std::all_of(row + rim.x0[k], row + rim.x1[k] + 1, [argb](uint32_t pixel) { return pixel == argb; });
+        if (!coloured) single_row_span(held_circle.cx, held_circle.cy, held_radius, first + k, target.width, held, k);
+        if (coloured || (held.x0[k] <= rim.x0[k] && rim.x1[k] <= held.x1[k])) {
           rim.x0[k] = 1, rim.x1[k] = 0;
           continue;
         }
