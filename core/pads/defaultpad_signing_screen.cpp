@@ -242,11 +242,17 @@ int32_t defaultpad::draw_text_blocks(const signature_start_params& params, int32
     memory = target;
   }
   if (wacom) return code;
-  for (const text_block& block : params.text_blocks) {
+  for (std::size_t i = 0; i < params.text_blocks.size(); ++i) {
+    const text_block& block = params.text_blocks[i];
     if (block.text.empty() || int32_t{block.constant} != pass) continue;
     // A block placed once the area was full, or whose width rounds to nothing, has no room; the
-    // pad would take its width or height of 0 as reaching to the display's edge.
-    if (block.pixel_width <= 0 || block.pixel_height <= 0) continue;
+    // pad would take its width or height of 0 as reaching to the display's edge. The screen is
+    // still shown, so the trace is what tells the page's author where the text went.
+    if (block.pixel_width <= 0 || block.pixel_height <= 0) {
+      utilities::trace(L"WARNING: text block ", i, L" has no room and is not drawn, rectangle: ", block.x, L", ",
+                       block.y, L", ", block.pixel_width, L", ", block.pixel_height, trace_label_);
+      continue;
+    }
     if ((code = set_block_font(block, block.font_size)) < 0) return code;
     code = VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, block.pixel_height, alignment,
                                   utilities::to_utf16(block.text).c_str(), option);
