@@ -10,11 +10,12 @@ namespace websocket::applications::vtpadserver {
 
 namespace {
 
-// A descriptor opened for reading that does not wait for a FIFO's writer, closed at the end of
-// its scope.
+// A descriptor opened for reading that does not wait for a FIFO's writer nor makes a terminal the
+// process's own, closed at the end of its scope.
 class read_descriptor {
  public:
-  explicit read_descriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  explicit read_descriptor(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
   ~read_descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
