@@ -2,8 +2,11 @@
 // may not cost a measurement per size and block, nor a pass over the earlier blocks per block:
 //  - A text that fits at one size fits at every smaller one (its glyphs, and with them its words
 //    and lines, grow with the size), and the driver refuses every size above its largest. So the
-//    sizes at which the fitting stops form one run up to the block's maximum, and the first of
-//    them is found by halving: about a dozen measurements instead of one per size.
+//    sizes at which the fitting stops form one run up to the block's maximum. Its first size is
+//    found by doubling the size from the starting one until a size stops, then halving between
+//    that size and the last one that went on: about twice the logarithm of the answer in
+//    measurements, none at more than twice the answer. A long text that fits only small sizes is
+//    thus never laid out at a large one, where laying it out costs most.
 //  - Where a new row starts is the lowest bottom of the blocks so far, kept as it grows.
 //  - The blocks of one font size id are kept as those that share one size, written when all are
 //    fitted, and those fitted since with their own sizes.
@@ -11,7 +14,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 #include <unordered_map>
 
 #include "pads/defaultpad_layout.hpp"
@@ -45,25 +47,35 @@ size_verdict try_size(text_block_measure& measure, const text_block& block, int3
 // the driver refuses that size, the size below it.
 int32_t fit_font(text_block_measure& measure, text_block& block) {
   const int32_t first = block.font_size;
+  const int32_t largest = std::max(first, block.max_font_size);  // stops whatever the driver says
+  int32_t tried = first;  // the size tried last, and what the driver said of it
+  size_verdict said;
+  const auto stops_at = [&](int32_t size) {
+    tried = size;
+    said = try_size(measure, block, size);
+    return said.stops;
+  };
+  // Every size below `low` goes on; `high` stops.
   int32_t low = first;
-  int32_t high = std::max(first, block.max_font_size);  // stops whatever the driver says
-  std::optional<std::pair<int32_t, size_verdict>> last;
+  int32_t high = first;
+  while (!stops_at(high)) {
+    low = high + 1;
+    high = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(low, int64_t{high} * 2), largest));
+  }
   while (low < high) {
     const int32_t middle = low + (high - low) / 2;
-    const size_verdict verdict = try_size(measure, block, middle);
-    last.emplace(middle, verdict);
-    if (verdict.stops)
+    if (stops_at(middle))
       high = middle;
     else
       low = middle + 1;
   }
-  size_verdict verdict = last && last->first == low ? last->second : try_size(measure, block, low);
-  if (verdict.font_failed && low > first) {
+  if (tried != low) stops_at(low);
+  if (said.font_failed && low > first) {
     measure.set_font(block, low - 1);
-    verdict = try_size(measure, block, low);
+    stops_at(low);
   }
-  block.font_size = verdict.size;
-  return verdict.code;
+  block.font_size = said.size;
+  return said.code;
 }
 
 // The blocks of one font size id end at one size: a block that fits below its maximum gives its

@@ -36,6 +36,8 @@ class driver_measure final : public vt::text_block_measure {
 
   int32_t text_height(const text_block& block) override {
     ++measurements[&block];
+    int32_t& largest = largest_measured[&block];
+    largest = std::max(largest, std::get<1>(font_set));
     if (block.text == failing_text) return -8;
     return VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, 1, 0, utilities::to_utf16(block.text).c_str(),
                                   1);
@@ -43,6 +45,7 @@ class driver_measure final : public vt::text_block_measure {
 
   std::tuple<std::wstring, int32_t, int32_t> font_set;  // what the driver holds
   std::map<const text_block*, int> measurements;
+  std::map<const text_block*, int32_t> largest_measured;  // the largest font size a text was measured at
 };
 
 // The sizes tried one at a time, kept to show what the fitting must find.
@@ -163,6 +166,12 @@ TEST_F(Signing, TextFittingFindsWhatOneSizeAtATimeFindsWithFewMeasurements) {
     EXPECT_EQ(code, expected_code);
     EXPECT_EQ(fitting_driver.font_set, reference_driver.font_set) << "the font the driver holds afterwards";
     for (const auto& [block, count] : fitting_driver.measurements) EXPECT_LE(count, 20) << describe({*block});
+    // A text that fits only small sizes is not laid out at large ones, where that costs most.
+    for (std::size_t i = 0; i < fitted.size(); ++i) {
+      const auto measured = fitting_driver.largest_measured.find(&fitted[i]);
+      if (fitted[i].font_size_id >= 0 || measured == fitting_driver.largest_measured.end()) continue;
+      EXPECT_LE(measured->second, std::max(2 * fitted[i].font_size, blocks[i].font_size)) << describe({fitted[i]});
+    }
   }
 }
 
@@ -179,8 +188,10 @@ TEST_F(Signing, ManyBlocksWithTheLargestMaximumAreMeasuredAFewTimesEach) {
   for (const std::string& call : vtpadsim::call_log())
     if (call.starts_with("VTDisplaySetTextInRect(") && call.find(", 1, 0, \" \", 1)") != std::string::npos)
       ++measurements;
+  // From the starting size 12, doubling reaches 2500 in nine sizes and halving back takes ten,
+  // and the size found is measured once more where halving ended beside it.
   EXPECT_GE(measurements, count);
-  EXPECT_LE(measurements, count * 14);
+  EXPECT_LE(measurements, count * 20);
 }
 
 }  // namespace
