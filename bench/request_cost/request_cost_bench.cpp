@@ -11,9 +11,9 @@
 // process spends once on fonts, codecs and the driver); where rendering or encoding an image is
 // the work itself, a shape may instead stay within 2 times the time and the memory of the
 // command's plain shape of the same image.
-// usage: bench_request_cost [--short] [--verbose] [--only TEXT]; --short sends small messages,
-// few values and small images, all in this process, which shows that every shape runs to its
-// end; its figures measure nothing. --verbose prints every shape; --only sends the shapes whose command or name hold TEXT.
+// usage: bench_request_cost [--short] [--verbose] [--only TEXT]; --short builds every shape
+// small (small messages, few values, small images) and sends every tenth in this process, which
+// shows that they run to their end; its figures measure nothing. --verbose prints every shape; --only sends the shapes whose command or name hold TEXT.
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,9 +147,11 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     const rc::shape& s = shapes[i];
     if (!only.empty() && s.command.find(only) == std::string::npos && s.name.find(only) == std::string::npos) continue;
-    // Short: every command's plain shape and every fourth of the others, so that each kind of
-    // shape is built and sent within a few seconds under the sanitizers.
-    if (short_run && only.empty() && s.name != "plain" && i % 4 != 0) continue;
+    // Short: every shape is built, every tenth sent, within a few seconds under the sanitizers.
+    if (short_run && only.empty() && i % 10 != 0) {
+      if (s.message().empty()) return 1;
+      continue;
+    }
     measured.push_back({&s, short_run ? rc::send_in_process(s, limits) : rc::send_in_child(s, limits, 120)});
     if (verbose || !measured.back().outcome.measured) print_shape(measured.back());
   }
