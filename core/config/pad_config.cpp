@@ -1,7 +1,7 @@
 #include "config/pad_config.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -11,6 +11,7 @@
 #include <boost/property_tree/ini_parser.hpp>
 
 #include "config/config_folders.hpp"
+#include "config/regular_file.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/machine_names.hpp"
 #include "utilities/utf.hpp"
@@ -51,9 +52,21 @@ std::vector<tstring> non_empty_pieces(const tstring& list) {
   return pieces;
 }
 
+// As the INI reader reads a file by its name, failures named alike, but only from a regular file.
 ini_tree read_pad_config(const tstring& path) {
+  using boost::property_tree::ini_parser_error;
+  const std::string name = openable(path);
+  const regular_file_content file = read_regular_file(name);
+  if (file.kind == file_kind::unopenable) throw ini_parser_error("cannot open file", name, 0);
+  if (file.kind == file_kind::other) throw ini_parser_error("not a regular file", name, 0);
+  if (file.read_failed) throw ini_parser_error("cannot read file", name, 0);
+  std::istringstream text(file.bytes);
   ini_tree ini;
-  boost::property_tree::ini_parser::read_ini(openable(path), ini);
+  try {
+    boost::property_tree::ini_parser::read_ini(text, ini);
+  } catch (const ini_parser_error& e) {
+    throw ini_parser_error(e.message(), name, e.line());
+  }
   return ini;
 }
 
@@ -65,8 +78,14 @@ tstring find_pad_config_file(const tstring& environment_variable) {
   tstring path = *folder;
   if (path.empty() || path.back() != L'\\') path += L'\\';
   path += relative_path + L'\\' + file_name;
-  std::ifstream file(openable(path));
-  return file.is_open() ? path : tstring{};
+  switch (kind_of_file(openable(path))) {
+    case file_kind::regular: return path;
+    case file_kind::other:
+      utilities::trace(L"WARNING: PadConfig.ini is not a regular file and is not read: ", path);
+      return {};
+    case file_kind::unopenable: break;
+  }
+  return {};
 }
 
 tstring set_device_set_com_port_string_from_ini_values(const ini_tree& ini, const std::string& section_name) {

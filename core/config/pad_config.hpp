@@ -28,7 +28,8 @@ struct device_set_com_port_selection {
 device_set_com_port_selection get_device_set_com_port_string();
 
 // Full path of PadConfig.ini below the folder that `environment_variable` names, when that
-// file can be opened for reading; empty otherwise.
+// file is a regular file that can be opened for reading; empty otherwise (anything else in its
+// place is traced).
 tstring find_pad_config_file(const tstring& environment_variable);
 
 // The computer's file: the section named like the computer, else like the user, else

@@ -2,12 +2,15 @@
 // fitted into their blocks, the dialog image and the signing rectangle.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "VTPadLib.h"
 #include "bitmap_handle.h"
 #include "device/device_facade.hpp"
 #include "pads/defaultpad.hpp"
 #include "pads/defaultpad_layout.hpp"
+#include "pads/text_block_fitting.hpp"
 #include "protocol/trace.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "utilities/base64.hpp"
@@ -54,21 +57,37 @@ text_block default_block(const tstring& text, int32_t font_size, const rect& whe
   return block;
 }
 
-// Left, top, right and bottom of the area for page-defined blocks.
-bool text_area(char group, int32_t width, int32_t height, int32_t bar, double area[4]) {
+// The area for page-defined blocks, below a title bar `bar` pixels high.
+std::optional<text_area> text_area_of(char group, int32_t width, int32_t height, int32_t bar) {
   switch (group) {
-    case 'A': area[0] = 25, area[1] = bar + 5, area[2] = width - 25, area[3] = height - 53; return true;
-    case 'B': case 'C': case 'D':
-      area[0] = 52, area[1] = bar + 34, area[2] = width - 52, area[3] = height - 149;
-      return true;
-    case 'E': area[0] = 30, area[1] = bar + 100, area[2] = width - 30, area[3] = height - 237; return true;
-    default: return false;
+    case 'A': return text_area{25, bar + 5.0, width - 25.0, height - 53.0};
+    case 'B': case 'C': case 'D': return text_area{52, bar + 34.0, width - 52.0, height - 149.0};
+    case 'E': return text_area{30, bar + 100.0, width - 30.0, height - 237.0};
+    default: return std::nullopt;
   }
 }
 
-int32_t set_font(const text_block& block) {
-  return VTDisplaySetFont(utilities::to_utf16(block.font_name).c_str(), block.font_size, block.font_style);
+int32_t set_block_font(const text_block& block, int32_t size) {
+  return VTDisplaySetFont(utilities::to_utf16(block.font_name).c_str(), size, block.font_style);
 }
+
+// Measures each block's text at the block's width, converted once per block.
+class driver_text_measure final : public text_block_measure {
+ public:
+  int32_t set_font(const text_block& block, int32_t size) override { return set_block_font(block, size); }
+
+  int32_t text_height(const text_block& block) override {
+    if (&block != converted_for_) {
+      text_ = utilities::to_utf16(block.text);
+      converted_for_ = &block;
+    }
+    return VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, 1, 0, text_.c_str(), 1);
+  }
+
+ private:
+  const text_block* converted_for_ = nullptr;
+  std::u16string text_;
+};
 
 }  // namespace
 
@@ -177,75 +196,17 @@ int32_t defaultpad::fit_text_blocks(signature_start_params& params, int32_t bar_
   if (display_height_ < 0) return display_height_;
   alignment = 0;
   option = 1;
-  double area[4];
-  if (!text_area(group, display_width_, display_height_, bar_height, area)) {
+  const std::optional<text_area> area = text_area_of(group, display_width_, display_height_, bar_height);
+  if (!area) {
     utilities::trace(L"WARNING: pad type is UNKNOWN", trace_label_);
     return -25;
   }
-  const auto [left, top, right, bottom] = area;
-  const double area_width = right - left;
-  const double area_height = bottom - top;
-  const bool wacom = wacom_mode();
-
-  int32_t code = display_height_;
-  double x = left, row_y = top, previous_right = left;
-  auto& blocks = params.text_blocks;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    text_block& block = blocks[i];
-    double y = row_y;
-    if (i == 0) {
-      x = left;
-    } else if (previous_right < right) {
-      x = previous_right;
-    } else {
-      x = left;
-      y = row_y;
-      for (std::size_t j = 0; j < i; ++j) y = std::max(y, double(blocks[j].y + blocks[j].pixel_height));
-      row_y = y;
-    }
-    const double right_edge = x + block.width * area_width;
-    const double bottom_edge = std::min(y + block.height * area_height, bottom);
-    block.x = round_half_up(x);
-    block.y = round_half_up(y);
-    block.pixel_width = round_half_up(right_edge) - block.x;
-    block.pixel_height = round_half_up(bottom_edge) - block.y;
-    previous_right = right_edge;
-
-    if (block.font_size_id >= 0) {
-      for (std::size_t j = 0; j < i; ++j)
-        if (blocks[j].font_size_id == block.font_size_id && blocks[j].font_size < block.max_font_size)
-          block.max_font_size = blocks[j].font_size;
-    }
-    if (!block.text.empty() && !wacom) {
-      const auto text = utilities::to_utf16(block.text);
-      for (;;) {
-        int32_t r = set_font(block);
-        if (r < 0) {
-          code = r;
-          break;
-        }
-        code = r;
-        r = VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, 1, 0, text.c_str(), 1);
-        if (r == -21) {  // the text does not fit at all: one size down, and that is the fit
-          --block.font_size;
-          break;
-        }
-        code = r;
-        if (r < 0) break;
-        if (r >= block.pixel_height) {
-          --block.font_size;
-          break;
-        }
-        if (block.font_size >= block.max_font_size) break;
-        ++block.font_size;
-      }
-    }
-    if (block.font_size_id >= 0 && block.font_size != block.max_font_size) {
-      for (std::size_t j = 0; j < i; ++j)
-        if (blocks[j].font_size_id == block.font_size_id) blocks[j].font_size = block.font_size;
-    }
+  if (wacom_mode()) {
+    place_and_fit_text_blocks(params.text_blocks, *area, nullptr, 0);
+    return 0;
   }
-  return wacom ? 0 : code;
+  driver_text_measure measure;
+  return place_and_fit_text_blocks(params.text_blocks, *area, &measure, display_height_);
 }
 
 int32_t defaultpad::draw_text_blocks(const signature_start_params& params, int32_t pass, int32_t& memory,
@@ -281,12 +242,18 @@ int32_t defaultpad::draw_text_blocks(const signature_start_params& params, int32
     memory = target;
   }
   if (wacom) return code;
-  for (const text_block& block : params.text_blocks) {
+  for (std::size_t i = 0; i < params.text_blocks.size(); ++i) {
+    const text_block& block = params.text_blocks[i];
     if (block.text.empty() || int32_t{block.constant} != pass) continue;
     // A block placed once the area was full, or whose width rounds to nothing, has no room; the
-    // pad would take its width or height of 0 as reaching to the display's edge.
-    if (block.pixel_width <= 0 || block.pixel_height <= 0) continue;
-    if ((code = set_font(block)) < 0) return code;
+    // pad would take its width or height of 0 as reaching to the display's edge. The screen is
+    // still shown, so the trace is what tells the page's author where the text went.
+    if (block.pixel_width <= 0 || block.pixel_height <= 0) {
+      utilities::trace(L"WARNING: text block ", i, L" has no room and is not drawn, rectangle: ", block.x, L", ",
+                       block.y, L", ", block.pixel_width, L", ", block.pixel_height, trace_label_);
+      continue;
+    }
+    if ((code = set_block_font(block, block.font_size)) < 0) return code;
     code = VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, block.pixel_height, alignment,
                                   utilities::to_utf16(block.text).c_str(), option);
     if (code < 0) return code;

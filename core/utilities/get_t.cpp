@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <boost/property_tree/exceptions.hpp>
+
 #include "protocol/trace.hpp"
 #include "utilities/iequals.hpp"
 #include "utilities/utf.hpp"
@@ -14,12 +16,20 @@ tstring get_t(const tptree& tree, const tstring& path, const tstring& default_va
 
 const tstring& get_t_in_place(const tptree& tree, const tstring& path, const tstring& default_value) {
   try {
-    // What get<tstring>() reads, and fails with, without its copy.
-    const tstring& value = tree.get_child(path).data();
+    // What get<tstring>() reads, without its copy. Every optional parameter that a page leaves
+    // out is missing here, so a missing one is no exception: the trace names it as the failed
+    // read would, and its text is formed only when it is written.
+    const auto child = tree.get_child_optional(path);
+    if (!child) {
+      trace_formed_by([&] {
+        const boost::property_tree::ptree_bad_path missing("No such node", tptree::path_type(path));
+        return L"EXCEPTION: in utilities::get_t(tstring), what: " + from_utf8(missing.what());
+      });
+      return default_value;
+    }
+    const tstring& value = child->data();
     return iequals(value, L"null") ? default_value : value;
   } catch (const std::exception& e) {
-    // Every optional parameter that a page leaves out comes this way: the text is formed only
-    // when it is written.
     trace_formed_by([&] { return L"EXCEPTION: in utilities::get_t(tstring), what: " + from_utf8(e.what()); });
     return default_value;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "thrown_exceptions.hpp"
 #include "utilities/get_t.hpp"
 #include "utilities/iequals.hpp"
 #include "utilities/number_parsers.hpp"
@@ -75,6 +76,20 @@ TEST(CoreParsers, GetTextParameterWithDefault) {
   EXPECT_EQ(utilities::get_t(tree, L"empty", L"d"), L"");
   EXPECT_EQ(utilities::get_t(tree, L"number", L"d"), L"3");
   EXPECT_EQ(utilities::get_t(tree, L"object", L"d"), L"");
+}
+
+// A page leaves most optional parameters out; reading one that is missing is the ordinary case
+// and costs no exception.
+TEST(CoreParsers, MissingTextParameterThrowsNothing) {
+  if (!thrown_exceptions::counted()) GTEST_SKIP() << "throws are not counted under the sanitizers";
+  tptree tree;
+  tree.put(L"object.inner", L"x");
+  const uint64_t before = thrown_exceptions::count();
+  EXPECT_EQ(utilities::get_t(tree, L"missing", L"d"), L"d");
+  EXPECT_EQ(utilities::get_t(tree, L"object.missing", L"d"), L"d");
+  EXPECT_EQ(utilities::get_t(tree, L"object.inner.deeper", L"d"), L"d");
+  EXPECT_EQ(utilities::get_t(tree, L"object.inner", L"d"), L"x");
+  EXPECT_EQ(thrown_exceptions::count(), before);
 }
 
 TEST(CoreParsers, GetSubtreeWithDefault) {

@@ -1,8 +1,13 @@
 // PadConfig.ini: where it is looked for, which section counts, and the port-selection string.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -145,6 +150,34 @@ TEST_F(PadConfig, OneBackslashBetweenFolderAndRelativePath) {
   ::setenv("PROGRAMDATA", (root_ / "programdata").c_str(), 1);
   EXPECT_EQ(vt::find_pad_config_file(L"PROGRAMDATA"), folder + L"\\Vantorel\\VTPadServer\\PadConfig.ini");
   EXPECT_EQ(vt::find_pad_config_file(L"APPDATA"), L"");  // no file there
+}
+
+// Something other than a regular file in the file's place counts as no file, and asking for it
+// does not wait: a FIFO would hold the server's one thread until something writes to it.
+TEST_F(PadConfig, OnlyARegularFileIsReadAsTheFile) {
+  write("appdata", "[CurrentUser]\nUSB=yes\n");
+  const fs::path dir = root_ / "programdata" / "Vantorel" / "VTPadServer";
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "PadConfig.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  auto found = std::async(std::launch::async, [] { return vt::get_device_set_com_port_string(); });
+  if (found.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the search waits for a writer to the FIFO";
+    do {  // a writer that comes and goes lets each waiting open go on
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    } while (found.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
+  }
+  const auto selection = found.get();
+  EXPECT_EQ(selection.com_ports, L"HID");
+  EXPECT_EQ(selection.file, (root_ / "appdata").wstring() + L"\\Vantorel\\VTPadServer\\PadConfig.ini");
+  EXPECT_EQ(vt::find_pad_config_file(L"PROGRAMDATA"), L"");
+
+  fs::remove(fifo);
+  fs::create_directories(fifo);  // a folder of that name
+  EXPECT_EQ(vt::find_pad_config_file(L"PROGRAMDATA"), L"");
+  EXPECT_EQ(vt::get_device_set_com_port_string().com_ports, L"HID");
 }
 
 // Sets a variable for one scope and puts back what was there, so that no later test meets it.
