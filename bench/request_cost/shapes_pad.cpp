@@ -149,8 +149,9 @@ void add_signature_image_shapes(std::vector<shape>& shapes, const limits& l) {
       {square + ", anti-aliased", side, side, 1, 0x81, {0, -3000, 100000000, -100000000}},
       {square + ", anti-aliased, width by pressure", side, side, 1, 0x281, {0, -3000, 100000000}},
       {square + ", 32 bits BMP", side, side, 2, 0x181, {-3000}},
-      {narrow + ", anti-aliased", 7, tall, 1, 0x81, {0, 500, -3000}},
-      {std::to_string(int64_t{side} * side) + " x 1, anti-aliased", side * side, 1, 1, 0x81, {0, -3000}},
+      // TIFF: PNG takes no side of more than a million pixels.
+      {narrow + ", anti-aliased TIFF", 7, tall, 0, 0x81, {0, 500, -3000}},
+      {std::to_string(int64_t{side} * side) + " x 1, anti-aliased TIFF", side * side, 1, 0, 0x81, {0, -3000}},
   };
   for (const kind& k : kinds) {
     const std::string baseline = k.name + ", pen 1";
