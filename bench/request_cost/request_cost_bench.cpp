@@ -84,7 +84,8 @@ void print_shape(const measured_shape& m) {
               static_cast<double>(m.size()) / (1 << 20), o.code.c_str());
 }
 
-// Per command, in the order first sent: the longest hold and the largest multiple, with shapes.
+// Per command, in the order first sent: the longest hold and the largest multiple of the size
+// among the shapes that took more than 16 MiB, with the shapes.
 int print_table(const std::vector<measured_shape>& all, bool short_run) {
   std::vector<std::string> commands;
   for (const measured_shape& m : all)
@@ -102,7 +103,9 @@ int print_table(const std::vector<measured_shape>& all, bool short_run) {
       memory_ok = memory_ok && memory_met(m, all);
       if (!m.outcome.measured) continue;
       if (longest == nullptr || m.outcome.seconds > longest->outcome.seconds) longest = &m;
-      if (largest == nullptr || m.times_size() > largest->times_size()) largest = &m;
+      // What a fresh process spends once is no multiple of anything.
+      if (m.outcome.peak_growth > least_counted && (largest == nullptr || m.times_size() > largest->times_size()))
+        largest = &m;
     }
     if (longest == nullptr) {
       std::printf("%-40s nothing measured\n", short_name(cmd).c_str());
@@ -114,8 +117,12 @@ int print_table(const std::vector<measured_shape>& all, bool short_run) {
                                                    (time_ok || memory_ok ? "" : ", ") + (memory_ok ? "" : "memory") + ")";
       if (!(time_ok && memory_ok)) ++missed;
     }
-    std::printf("%-40s %7.3f s  %-46.46s %7.1fx  %-46.46s %s\n", short_name(cmd).c_str(), longest->outcome.seconds,
-                longest->shape->name.c_str(), largest->times_size(), largest->shape->name.c_str(), verdict.c_str());
+    if (largest == nullptr)
+      std::printf("%-40s %7.3f s  %-46.46s %8s  %-46.46s %s\n", short_name(cmd).c_str(), longest->outcome.seconds,
+                  longest->shape->name.c_str(), "-", "(every shape under 16 MiB)", verdict.c_str());
+    else
+      std::printf("%-40s %7.3f s  %-46.46s %7.1fx  %-46.46s %s\n", short_name(cmd).c_str(), longest->outcome.seconds,
+                  longest->shape->name.c_str(), largest->times_size(), largest->shape->name.c_str(), verdict.c_str());
   }
   std::printf("\n%zu shapes of %zu commands sent, %d not measured", all.size(), commands.size(), unmeasured);
   if (!short_run) std::printf(", %d commands over target", missed);
