@@ -37,8 +37,9 @@ uint32_t unsigned_number(const tptree& request, const wchar_t* key) {
   return utilities::parse_unsigned_int(utilities::get_t(request, key, L"-1"));
 }
 
+// A text parameter in the driver's encoding, converted from where the request holds it.
 std::u16string text(const tptree& request, const wchar_t* key, const wchar_t* fallback = L"") {
-  return utilities::to_utf16(utilities::get_t(request, key, fallback));
+  return utilities::to_utf16(utilities::get_t_view(request, key, fallback));
 }
 
 struct rect {

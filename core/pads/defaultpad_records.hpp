@@ -2,15 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/tstring.hpp"
 
 namespace websocket::applications::vtpadserver {
 
-// One text on the signing screen.
+// One text on the signing screen. Its texts are where the request holds them (a page's text
+// runs to tens of MiB) or literals: a block lives only while its request is handled.
 struct text_block {
-  tstring text;
+  std::wstring_view text;
   double width = 0.0;   // fraction 0 to 1 of the text area
   double height = 0.0;  // fraction 0 to 1 of the text area
   int32_t x = 0;        // the block's rectangle in display pixels
@@ -18,17 +21,18 @@ struct text_block {
   int32_t pixel_width = 0;
   int32_t pixel_height = 0;
   int32_t font_style = 0;  // 1 bold, 2 underline, 4 italic
-  tstring font_name = L"Arial";
+  std::wstring_view font_name = L"Arial";
   int32_t max_font_size = 12;
   int32_t font_size_id = -1;
   int32_t font_size = 12;
   bool constant = false;
 };
 
-// One entry of "TOKEN_PARAM_FIELD_LIST", the texts as the page sent them.
+// One entry of "TOKEN_PARAM_FIELD_LIST", the texts as the page sent them. The fields that do not
+// fit on a page outlive the request; their text is kept once, in the driver's UTF-16.
 struct selection_field {
   tstring id;
-  tstring text;
+  std::u16string text;
   tstring checked;
   tstring required;
 };
@@ -43,14 +47,14 @@ struct selection_checkbox {
   int32_t y = 0;
 };
 
-// What "TOKEN_CMD_SIGNATURE_START" brings.
+// What "TOKEN_CMD_SIGNATURE_START" brings, its texts where the request holds them.
 struct signature_start_params {
-  tstring field_name;
-  tstring custom_text;
-  tstring pad_encryption;
-  tstring doc_hash;
-  tstring encryption_cert;
-  tstring dialog_image;
+  std::wstring_view field_name;
+  std::wstring_view custom_text;
+  std::wstring_view pad_encryption;
+  std::wstring_view doc_hash;
+  std::wstring_view encryption_cert;
+  std::wstring_view dialog_image;
   int32_t layout_id = -1;
   std::vector<text_block> text_blocks;
 };

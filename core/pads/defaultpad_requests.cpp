@@ -17,6 +17,7 @@
 #include "utilities/iequals.hpp"
 #include "utilities/integer_text.hpp"
 #include "utilities/number_parsers.hpp"
+#include "utilities/utf.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -25,14 +26,17 @@ using entry = json_interface_versioning::entry;
 
 namespace {
 
+const tptree no_subtree;
+
 std::vector<selection_field> read_selection_fields(const tptree& request) {
   std::vector<selection_field> fields;
-  for (const auto& [key, element] : utilities::get_t(request, TOKEN_PARAM_FIELD_LIST, tptree())) {
-    selection_field field{utilities::get_t(element, TOKEN_PARAM_FIELD_ID, L""),
-                          utilities::get_t(element, TOKEN_PARAM_FIELD_TEXT, L""),
-                          utilities::get_t(element, TOKEN_PARAM_FIELD_CHECKED, L"FALSE"),
-                          utilities::get_t(element, TOKEN_PARAM_FIELD_REQUIRED, L"FALSE")};
-    if (!field.id.empty() && !field.text.empty()) fields.push_back(std::move(field));
+  for (const auto& [key, element] : utilities::get_t_in_place(request, TOKEN_PARAM_FIELD_LIST, no_subtree)) {
+    const std::wstring_view id = utilities::get_t_view(element, TOKEN_PARAM_FIELD_ID, L"");
+    const std::wstring_view text = utilities::get_t_view(element, TOKEN_PARAM_FIELD_TEXT, L"");
+    const std::wstring_view checked = utilities::get_t_view(element, TOKEN_PARAM_FIELD_CHECKED, L"FALSE");
+    const std::wstring_view required = utilities::get_t_view(element, TOKEN_PARAM_FIELD_REQUIRED, L"FALSE");
+    if (!id.empty() && !text.empty())
+      fields.push_back({tstring(id), utilities::to_utf16(text), tstring(checked), tstring(required)});
   }
   return fields;
 }
@@ -76,17 +80,17 @@ void defaultpad::respond(tptree& response, int32_t code) {
 }
 
 bool defaultpad::read_text_layout(const tptree& request, signature_start_params& params) {
-  const tptree layout = utilities::get_t(request, TOKEN_PARAM_TEXT_LAYOUT, tptree());
+  const tptree& layout = utilities::get_t_in_place(request, TOKEN_PARAM_TEXT_LAYOUT, no_subtree);
   params.layout_id = utilities::parse_long(utilities::get_t(layout, TOKEN_PARAM_LAYOUT_ID, L"-1"));
   const char group = pad_group(pad_type_);
-  for (const auto& [key, element] : utilities::get_t(layout, TOKEN_PARAM_TEXT_BLOCKS, tptree())) {
+  for (const auto& [key, element] : utilities::get_t_in_place(layout, TOKEN_PARAM_TEXT_BLOCKS, no_subtree)) {
     text_block block;
     block.max_font_size = 40;
-    block.text = utilities::get_t(element, TOKEN_PARAM_TEXT, L"");
+    block.text = utilities::get_t_view(element, TOKEN_PARAM_TEXT, L"");
     block.width = fraction(utilities::get_t(element, TOKEN_PARAM_WIDTH, L"0"));
     block.height = fraction(utilities::get_t(element, TOKEN_PARAM_HEIGHT, L"0"));
-    block.font_name = utilities::get_t(element, TOKEN_PARAM_FONT_NAME, L"Arial");
-    block.font_style = font_style(utilities::get_t(element, TOKEN_PARAM_FONT_STYLE, tptree()));
+    block.font_name = utilities::get_t_view(element, TOKEN_PARAM_FONT_NAME, L"Arial");
+    block.font_style = font_style(utilities::get_t_in_place(element, TOKEN_PARAM_FONT_STYLE, no_subtree));
     if (group == 0) {
       request_not_supported(TOKEN_CMD_SIGNATURE_START);
       return false;
@@ -136,13 +140,13 @@ void defaultpad::handle_request(const tptree& request) {
   } else if (cmd == TOKEN_CMD_SIGNATURE_START) {
     if (!open(entry::v1_0_0_0)) return;
     signature_start_params params;
-    params.field_name = utilities::get_t(request, TOKEN_PARAM_FIELD_NAME, L"");
-    params.custom_text = utilities::get_t(request, TOKEN_PARAM_CUSTOM_TEXT, L"");
-    params.pad_encryption = utilities::get_t(request, TOKEN_PARAM_PAD_ENCRYPTION, L"");
-    params.doc_hash = utilities::get_t(request, TOKEN_PARAM_DOCHASH, L"");
-    params.encryption_cert = utilities::get_t(request, TOKEN_PARAM_ENCRYPTION_CERT, L"");
+    params.field_name = utilities::get_t_view(request, TOKEN_PARAM_FIELD_NAME, L"");
+    params.custom_text = utilities::get_t_view(request, TOKEN_PARAM_CUSTOM_TEXT, L"");
+    params.pad_encryption = utilities::get_t_view(request, TOKEN_PARAM_PAD_ENCRYPTION, L"");
+    params.doc_hash = utilities::get_t_view(request, TOKEN_PARAM_DOCHASH, L"");
+    params.encryption_cert = utilities::get_t_view(request, TOKEN_PARAM_ENCRYPTION_CERT, L"");
     if (!versioning_->below(entry::v1_6_0_0))
-      params.dialog_image = utilities::get_t(request, TOKEN_PARAM_PAD_DIALOG_IMAGE, L"");
+      params.dialog_image = utilities::get_t_view(request, TOKEN_PARAM_PAD_DIALOG_IMAGE, L"");
     if (!versioning_->below(entry::v1_7_0_0) && !read_text_layout(request, params)) return;
     signature_start(params);
   } else if (cmd == TOKEN_CMD_SIGNATURE_STOP) {

@@ -1,6 +1,7 @@
 // The selection dialog's request: the field list is checked, one font size is found for the
 // whole dialog, and its first page is drawn.
 #include <set>
+#include <string_view>
 
 #include "pads/defaultpad.hpp"
 #include "protocol/tokens.hpp"
@@ -12,7 +13,7 @@ namespace websocket::applications::vtpadserver {
 namespace {
 
 bool has_duplicate_ids(const std::vector<selection_field>& fields) {
-  std::set<tstring> ids;
+  std::set<std::wstring_view> ids;
   for (const selection_field& field : fields)
     if (!ids.insert(field.id).second) return true;
   return false;

@@ -24,7 +24,6 @@
 #include "device/device_facade.hpp"
 #include "pads/defaultpad.hpp"
 #include "pads/defaultpad_layout.hpp"
-#include "utilities/utf.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -47,16 +46,13 @@ verdict no_height(int32_t code) { return {false, code == does_not_fit ? 0 : code
 // measuring place of the dialog; the font is set only when the size changes.
 class text_measure {
  public:
-  text_measure(const std::vector<selection_field>& fields, int32_t x, int32_t y) : x_(x), y_(y) {
-    texts_.reserve(fields.size());
-    for (const selection_field& field : fields) texts_.push_back(utilities::to_utf16(field.text));
-  }
+  text_measure(const std::vector<selection_field>& fields, int32_t x, int32_t y) : fields_(fields), x_(x), y_(y) {}
 
-  std::size_t count() const { return texts_.size(); }
+  std::size_t count() const { return fields_.size(); }
 
   // The height that text `i` needs at a size, or the driver's negative code (-21: a word wider
   // than the display).
-  int32_t text(std::size_t i, int32_t size) { return measure(texts_[i], size); }
+  int32_t text(std::size_t i, int32_t size) { return measure(fields_[i].text, size); }
 
   // The height of the blank line between two fields at a size, measured once per size.
   int32_t gap(int32_t size) {
@@ -80,7 +76,7 @@ class text_measure {
     return VTDisplaySetTextInRect(x_, y_, 0, 1, 0, text.c_str(), 1);
   }
 
-  std::vector<std::u16string> texts_;
+  const std::vector<selection_field>& fields_;
   std::array<std::optional<int32_t>, largest_font_size - smallest_font_size + 1> gaps_;
   int32_t x_;
   int32_t y_;

@@ -8,7 +8,6 @@
 #include "pads/defaultpad_layout.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/iequals.hpp"
-#include "utilities/utf.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -85,7 +84,7 @@ int32_t defaultpad::draw_selection_fields(const std::vector<selection_field>& fi
   if ((code = wacom ? 0 : VTDisplaySetFont(u"Arial", selection_font_size_, 0)) < 0) return code;
 
   for (auto field = fields.begin(); field != fields.end(); ++field) {
-    const std::u16string text = utilities::to_utf16(field->text);
+    const std::u16string& text = field->text;
     // Measured before it is drawn: a field that would run past the bottom edge goes to the next
     // page whole, and nothing of it may stay on this one.
     const int32_t needed = wacom ? 0 : VTDisplaySetTextInRect(4 * half, y, 0, 1, 0, text.c_str(), 1);

@@ -45,7 +45,7 @@ default_layout default_layout_of(char group) {
   }
 }
 
-text_block default_block(const tstring& text, int32_t font_size, const rect& where) {
+text_block default_block(std::wstring_view text, int32_t font_size, const rect& where) {
   text_block block;
   block.text = text;
   block.max_font_size = 40;
@@ -71,21 +71,29 @@ int32_t set_block_font(const text_block& block, int32_t size) {
   return VTDisplaySetFont(utilities::to_utf16(block.font_name).c_str(), size, block.font_style);
 }
 
-// Measures each block's text at the block's width, converted once per block.
+// Measures each block's text at the block's width; the texts are converted once per block.
 class driver_text_measure final : public text_block_measure {
  public:
-  int32_t set_font(const text_block& block, int32_t size) override { return set_block_font(block, size); }
+  int32_t set_font(const text_block& block, int32_t size) override {
+    convert(block);
+    return VTDisplaySetFont(font_name_.c_str(), size, block.font_style);
+  }
 
   int32_t text_height(const text_block& block) override {
-    if (&block != converted_for_) {
-      text_ = utilities::to_utf16(block.text);
-      converted_for_ = &block;
-    }
+    convert(block);
     return VTDisplaySetTextInRect(block.x, block.y, block.pixel_width, 1, 0, text_.c_str(), 1);
   }
 
  private:
+  void convert(const text_block& block) {
+    if (&block == converted_for_) return;
+    font_name_ = utilities::to_utf16(block.font_name);
+    text_ = utilities::to_utf16(block.text);
+    converted_for_ = &block;
+  }
+
   const text_block* converted_for_ = nullptr;
+  std::u16string font_name_;
   std::u16string text_;
 };
 

@@ -10,39 +10,58 @@
 
 namespace utilities {
 
-tstring get_t(const tptree& tree, const tstring& path, const tstring& default_value) {
-  return get_t_in_place(tree, path, default_value);
-}
+namespace {
 
-const tstring& get_t_in_place(const tptree& tree, const tstring& path, const tstring& default_value) {
+// The tree's text at `path`, or null when the path is missing or the value is "null" in any
+// case. What get<tstring>() reads, without its copy. Every optional parameter that a page leaves
+// out is missing here, so a missing one is no exception: the trace names it as the failed read
+// would, and its text is formed only when it is written.
+const tstring* text_at_path(const tptree& tree, const tstring& path) {
   try {
-    // What get<tstring>() reads, without its copy. Every optional parameter that a page leaves
-    // out is missing here, so a missing one is no exception: the trace names it as the failed
-    // read would, and its text is formed only when it is written.
     const auto child = tree.get_child_optional(path);
     if (!child) {
       trace_formed_by([&] {
         const boost::property_tree::ptree_bad_path missing("No such node", tptree::path_type(path));
         return L"EXCEPTION: in utilities::get_t(tstring), what: " + from_utf8(missing.what());
       });
-      return default_value;
+      return nullptr;
     }
     const tstring& value = child->data();
-    return iequals(value, L"null") ? default_value : value;
+    return iequals(value, L"null") ? nullptr : &value;
   } catch (const std::exception& e) {
     trace_formed_by([&] { return L"EXCEPTION: in utilities::get_t(tstring), what: " + from_utf8(e.what()); });
-    return default_value;
+    return nullptr;
   }
+}
+
+}  // namespace
+
+tstring get_t(const tptree& tree, const tstring& path, const tstring& default_value) {
+  return get_t_in_place(tree, path, default_value);
+}
+
+const tstring& get_t_in_place(const tptree& tree, const tstring& path, const tstring& default_value) {
+  const tstring* value = text_at_path(tree, path);
+  return value != nullptr ? *value : default_value;
+}
+
+std::wstring_view get_t_view(const tptree& tree, const tstring& path, std::wstring_view default_value) {
+  const tstring* value = text_at_path(tree, path);
+  return value != nullptr ? std::wstring_view(*value) : default_value;
 }
 
 tptree get_t(const tptree& tree, const tstring& path, const tptree& default_value) {
   try {
-    const auto child = tree.get_child_optional(path);
-    return child ? *child : default_value;
+    return get_t_in_place(tree, path, default_value);
   } catch (const std::exception& e) {
     trace_formed_by([&] { return L"EXCEPTION: in utilities::get_t(tptree) what: " + from_utf8(e.what()); });
     return default_value;
   }
+}
+
+const tptree& get_t_in_place(const tptree& tree, const tstring& path, const tptree& default_value) {
+  const auto child = tree.get_child_optional(path);
+  return child ? *child : default_value;
 }
 
 }  // namespace utilities

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <string_view>
+
 #include "protocol/tstring.hpp"
 
 namespace utilities {
 
 // Equality with only the ASCII letters folded, as the "C" locale folds them.
-bool iequals(const tstring& a, const tstring& b);
+bool iequals(std::wstring_view a, std::wstring_view b);
 
 }  // namespace utilities

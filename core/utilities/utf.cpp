@@ -75,6 +75,8 @@ tstring from_utf16(std::u16string_view units) {
   return utf_to_utf<wchar_t>(units.data(), units.data() + units.size(), skip);
 }
 
-std::u16string to_utf16(const tstring& text) { return utf_to_utf<char16_t>(text, skip); }
+std::u16string to_utf16(std::wstring_view text) {
+  return utf_to_utf<char16_t>(text.data(), text.data() + text.size(), skip);
+}
 
 }  // namespace utilities

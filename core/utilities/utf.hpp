@@ -17,6 +17,6 @@ std::string to_utf8(const tstring& text);
 void append_utf8(std::vector<uint8_t>& bytes, const tstring& text);
 // UTF-16 units as the pad driver writes them.
 tstring from_utf16(std::u16string_view units);
-std::u16string to_utf16(const tstring& text);
+std::u16string to_utf16(std::wstring_view text);
 
 }  // namespace utilities

@@ -10,6 +10,7 @@
 
 #include "address_space_budget.hpp"
 #include "session_fixture.hpp"
+#include "vtpadsim_control.h"
 
 namespace {
 
@@ -120,6 +121,146 @@ TEST(CoreMessageCost, EveryShapeStaysWithinTenTimesItsSize) {
   for (const message_case& c : cases) EXPECT_EXIT(handle_within_budget(c), ::testing::ExitedWithCode(0), "") << c.shape;
 }
 
+
+// The same budget for requests to an open pad: a default pad of type 11, or the pad that API
+// mode opens. Each is asked once with a small message of the same shape before the budget is
+// set, so that what any first drawing sets up (fonts, image memories) is not counted.
+namespace open_pad {
+
+enum class mode { default_pad, api };
+
+struct message_case {
+  const char* shape;
+  mode pad;
+  std::string (*message)(std::size_t size);  // the request, about `size` bytes long
+};
+
+// `head`, then `filler` up to `size` bytes in all, then `tail`.
+std::string filled(const std::string& head, char filler, const std::string& tail, std::size_t size) {
+  std::string text = head;
+  text.append(size - head.size() - tail.size(), filler);
+  return text + tail;
+}
+
+// `head`, then as many `piece`s, separated by commas, as fit in `size` bytes with `tail`.
+std::string repeated(const std::string& head, const std::string& piece, const std::string& tail, std::size_t size) {
+  std::string text = head;
+  for (bool first = true; text.size() + piece.size() + 1 + tail.size() <= size; first = false)
+    (text += first ? "" : ",") += piece;
+  return text + tail;
+}
+
+const std::string request_head = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")";
+
+// Words of letters that wrap, as a page's long text does.
+std::string words(std::size_t size) {
+  std::string text;
+  while (text.size() + 10 <= size) text += "Signature ";
+  return text;
+}
+
+std::string pad_ready(vt::session& session, reply_summary& replies, mode pad) {
+  const auto ask = [&](const std::string& payload) {
+    replies = reply_summary();
+    session.from_client(text_frame(payload));
+    return replies.code;
+  };
+  std::string steps = ask(request_head + R"(TOKEN_CMD_SET_INTERFACE_VERSION","TOKEN_PARAM_VERSION":"3.1.0.0"})");
+  if (pad == mode::default_pad) {
+    steps += " " + ask(request_head + R"(TOKEN_CMD_SEARCH_FOR_PADS","TOKEN_PARAM_PAD_SUBSET":""})");
+    steps += " " + ask(request_head + R"(TOKEN_CMD_OPEN_PAD","TOKEN_PARAM_PAD_INDEX":"0"})");
+  } else {
+    steps += " " + ask(request_head + R"(TOKEN_CMD_API_DEVICE_GET_COUNT"})");
+    steps += " " + ask(request_head + R"(TOKEN_CMD_API_DEVICE_OPEN","TOKEN_PARAM_INDEX":"0"})");
+  }
+  return steps;
+}
+
+// In the child of a death test: a session with an open pad handles the message within the
+// budget and answers it once.
+[[noreturn]] void handle_within_budget(const message_case& c) {
+  vtpadsim_reset();
+  if (vtpadsim_configure_json(R"({"pads":[{"type":11}]})") != 0) std::_Exit(2);
+  reply_summary replies;
+  HINSTANCE module = nullptr;
+  vt::opened_device_slot slot{nullptr};
+  bool delivered = false;
+  std::string small_code;
+  std::string steps;
+  {
+    vt::session session(&replies, &module, &slot);
+    steps = pad_ready(session, replies, c.pad);
+    session.from_client(text_frame(c.message(4096)));
+    small_code = replies.code;
+    vt::dataframe frame = text_frame(c.message(message_size));
+    replies = reply_summary();
+    limit_address_space_growth(10 * frame.payload.size());
+    try {
+      session.from_client(frame);
+      delivered = true;
+    } catch (const std::exception&) {
+    }
+  }
+  if (delivered && replies.count == 1 && replies.code != "none") std::_Exit(0);
+  std::fprintf(stderr, "%s: pad steps %s, small message %s, delivered %d, %d replies, last with code %s\n", c.shape,
+               steps.c_str(), small_code.c_str(), delivered, replies.count, replies.code.c_str());
+  std::_Exit(1);
+}
+
+}  // namespace open_pad
+
+TEST(CoreMessageCost, RequestsToAnOpenPadStayWithinTenTimesTheirSize) {
+  if (!address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using open_pad::filled;
+  using open_pad::mode;
+  using open_pad::repeated;
+  using open_pad::request_head;
+  const open_pad::message_case cases[] = {
+      {"signing screen with a long custom text", mode::default_pad,
+       [](std::size_t size) {
+         const std::string head = request_head + R"(TOKEN_CMD_SIGNATURE_START","TOKEN_PARAM_CUSTOM_TEXT":")";
+         return head + open_pad::words(size - head.size() - 2) + "\"}";
+       }},
+      {"signing screen with a long dialog image", mode::default_pad,
+       [](std::size_t size) {
+         return filled(request_head + R"(TOKEN_CMD_SIGNATURE_START","TOKEN_PARAM_PAD_DIALOG_IMAGE":")", 'A', "\"}",
+                       size);
+       }},
+      {"signing screen with a long text block", mode::default_pad,
+       [](std::size_t size) {
+         const std::string head = request_head +
+                                  R"(TOKEN_CMD_SIGNATURE_START","TOKEN_PARAM_TEXT_LAYOUT":{"TOKEN_PARAM_TEXT_BLOCKS":[)"
+                                  R"({"TOKEN_PARAM_WIDTH":"100","TOKEN_PARAM_HEIGHT":"100","TOKEN_PARAM_TEXT":")";
+         return head + open_pad::words(size - head.size() - 5) + "\"}]}}";
+       }},
+      {"selection dialog of many fields", mode::default_pad,
+       [](std::size_t size) {
+         const std::string field = R"({"TOKEN_PARAM_FIELD_ID":"f","TOKEN_PARAM_FIELD_TEXT":")" +
+                                   open_pad::words(1700) + R"(","TOKEN_PARAM_FIELD_CHECKED":"FALSE"})";
+         return repeated(request_head + R"(TOKEN_CMD_SELECTION_DIALOG","TOKEN_PARAM_FIELD_LIST":[)", field, "]}",
+                         size);
+       }},
+      {"API text", mode::api,
+       [](std::size_t size) {
+         const std::string head = request_head + R"(TOKEN_CMD_API_DISPLAY_SET_TEXT","TOKEN_PARAM_X_POS":"0",)"
+                                                 R"("TOKEN_PARAM_Y_POS":"0","TOKEN_PARAM_ALIGNMENT":"0","TOKEN_PARAM_TEXT":")";
+         return head + open_pad::words(size - head.size() - 2) + "\"}";
+       }},
+      {"API font name", mode::api,
+       [](std::size_t size) {
+         return filled(request_head + R"(TOKEN_CMD_API_DISPLAY_SET_FONT","TOKEN_PARAM_SIZE":"20","TOKEN_PARAM_NAME":")",
+                       'F', "\"}", size);
+       }},
+      {"API slide show", mode::api,
+       [](std::size_t size) {
+         return repeated(request_head + R"(TOKEN_CMD_API_DISPLAY_CONFIG_SLIDE_SHOW_EX","TOKEN_PARAM_DURATION_LIST":"1",)"
+                                        R"("TOKEN_PARAM_SLIDE_LIST":")",
+                         "1", "\"}", size);
+       }},
+  };
+  for (const auto& c : cases) EXPECT_EXIT(open_pad::handle_within_budget(c), ::testing::ExitedWithCode(0), "") << c.shape;
+}
 }  // namespace
 
 // The text as the request's tree holds it, at four bytes a character: splitting it at every

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <random>
 #include <tuple>
@@ -29,7 +30,7 @@ class driver_measure final : public vt::text_block_measure {
     const int32_t code = size > largest_font ? -3
                                              : VTDisplaySetFont(utilities::to_utf16(block.font_name).c_str(), size,
                                                                 block.font_style);
-    if (code >= 0) font_set = {block.font_name, size, block.font_style};
+    if (code >= 0) font_set = {std::wstring(block.font_name), size, block.font_style};
     return code;
   }
 
@@ -106,14 +107,15 @@ std::string describe(const std::vector<text_block>& blocks) {
   std::string text;
   for (const text_block& b : blocks) {
     char line[200];
-    std::snprintf(line, sizeof line, "%s: %d, %d, %d, %d at %d (max %d)\n", utilities::to_utf8(b.text).c_str(), b.x,
+    std::snprintf(line, sizeof line, "%s: %d, %d, %d, %d at %d (max %d)\n", utilities::to_utf8(std::wstring(b.text)).c_str(), b.x,
                   b.y, b.pixel_width, b.pixel_height, b.font_size, b.max_font_size);
     text += line;
   }
   return text;
 }
 
-std::vector<text_block> random_blocks(std::mt19937& random) {
+// Blocks whose texts are kept in `texts`.
+std::vector<text_block> random_blocks(std::mt19937& random, std::deque<std::wstring>& texts) {
   static const std::vector<std::wstring> words = {L"Name", L"gjpq", L"x", L" ", L"Überlingen-Östlichestraße",
                                                   L"W", L"signature", L"MMMMMMMM", L"a b c d e f"};
   static const std::vector<int32_t> maxima = {-5, 0, 11, 12, 13, 20, 40, 100, 400, 1000, 1040, 100000};
@@ -125,7 +127,9 @@ std::vector<text_block> random_blocks(std::mt19937& random) {
   std::vector<text_block> blocks(std::uniform_int_distribution<std::size_t>(1, 9)(random));
   for (text_block& block : blocks) {
     const int word_count = chance(0.15) ? 0 : std::uniform_int_distribution<int>(1, 12)(random);
-    for (int w = 0; w < word_count; ++w) block.text += (w ? L" " : L"") + pick(words);
+    std::wstring& text = texts.emplace_back();
+    for (int w = 0; w < word_count; ++w) text += (w ? L" " : L"") + pick(words);
+    block.text = text;
     block.width = share();
     block.height = share();
     block.font_style = std::uniform_int_distribution<int32_t>(0, 7)(random);
@@ -142,7 +146,8 @@ TEST_F(Signing, TextFittingFindsWhatOneSizeAtATimeFindsWithFewMeasurements) {
   const text_area areas[] = {{52, 90, 588, 331}, {25, 45, 295, 107}};
   std::mt19937 random(38);
   for (int round = 0; round < 300; ++round) {
-    const std::vector<text_block> blocks = random_blocks(random);
+    std::deque<std::wstring> texts;
+    const std::vector<text_block> blocks = random_blocks(random, texts);
     const text_area& area = areas[round % 2];
     driver_measure reference_driver, fitting_driver;
     if (round % 5 == 1) reference_driver.largest_font = fitting_driver.largest_font = 8 + round % 40;
