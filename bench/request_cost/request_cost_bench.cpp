@@ -72,16 +72,20 @@ bool memory_met(const measured_shape& m, const std::vector<measured_shape>& all)
 
 std::string short_name(const std::string& cmd) { return cmd.rfind("TOKEN_CMD_", 0) == 0 ? cmd.substr(10) : cmd; }
 
-void print_shape(const measured_shape& m) {
+void print_shape(const measured_shape& m, const std::vector<measured_shape>& all) {
   const rc::outcome& o = m.outcome;
   if (!o.measured) {
     std::printf("  %-40s %-55s NOT MEASURED: %s\n", short_name(m.shape->command).c_str(), m.shape->name.c_str(),
                 o.failure.c_str());
     return;
   }
-  std::printf("  %-40s %-55s %8.3f s %9.1f MiB %6.1fx of %7.2f MiB  code %s\n", short_name(m.shape->command).c_str(),
+  char against[64] = "";
+  if (const measured_shape* base = baseline_of(m, all); base != nullptr && base != &m)
+    std::snprintf(against, sizeof against, "  %.1fx the time of its plain shape",
+                  o.seconds / std::max(base->outcome.seconds, 0.001));
+  std::printf("  %-40s %-55s %8.3f s %9.1f MiB %6.1fx of %7.2f MiB  code %s%s\n", short_name(m.shape->command).c_str(),
               m.shape->name.c_str(), o.seconds, static_cast<double>(o.peak_growth) / (1 << 20), m.times_size(),
-              static_cast<double>(m.size()) / (1 << 20), o.code.c_str());
+              static_cast<double>(m.size()) / (1 << 20), o.code.c_str(), against);
 }
 
 // Per command, in the order first sent: the longest hold and the largest multiple of the size
@@ -160,7 +164,7 @@ int main(int argc, char** argv) {
       continue;
     }
     measured.push_back({&s, short_run ? rc::send_in_process(s, limits) : rc::send_in_child(s, limits, 120)});
-    if (verbose || !measured.back().outcome.measured) print_shape(measured.back());
+    if (verbose || !measured.back().outcome.measured) print_shape(measured.back(), measured);
   }
   const int unmeasured = print_table(measured, short_run);
   std::filesystem::remove_all(folder);
