@@ -1,7 +1,8 @@
 // The protocol core's share of a request round trip: session::from_client for
 // "TOKEN_CMD_GET_INTERFACE_VERSION" in process, without a network. Compare with the round
 // trip of bench_server to see what the connection adds. Then the time that one message of
-// 32 MiB holds the session (and, in the server, every other page) for a few shapes.
+// 32 MiB holds the session (and, in the server, every other page) for a few shapes, and what
+// reading one parameter costs when the page sent it and when it left it out.
 // usage: bench_session_dispatch [--short]; --short runs few rounds and messages of 1 MiB, which
 // shows that it runs to its end; its figures measure nothing.
 #include <algorithm>
@@ -10,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "session/session.hpp"
+#include "utilities/get_t.hpp"
 
 namespace vt = websocket::applications::vtpadserver;
 
@@ -45,6 +48,21 @@ void time_one_large_message(vt::session& session, std::size_t size, const char* 
   std::printf("session::from_client, one %zu MiB message, %-22s %7.1f ms (best of 3)\n", size >> 20, shape, best);
 }
 
+// Reading a parameter, present and left out, as every request reads its optional ones.
+void time_parameter_lookups(bool short_run) {
+  tptree request;
+  request.put(L"TOKEN_PARAM_LEFT", L"10");
+  const int lookups = short_run ? 1000 : 1000000;
+  for (const auto& [shape, key] : {std::pair{"present", L"TOKEN_PARAM_LEFT"}, std::pair{"left out", L"TOKEN_PARAM_TOP"}}) {
+    const tstring path = key;
+    std::size_t read = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < lookups; ++i) read += utilities::get_t_in_place(request, path, path).size();
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+    std::printf("utilities::get_t, a parameter %-8s: %6.1f ns per lookup (%zu)\n", shape, ns / lookups, read % 10);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +91,7 @@ int main(int argc, char** argv) {
   std::sort(per_request.begin(), per_request.end());
   std::printf("session::from_client, TOKEN_CMD_GET_INTERFACE_VERSION: %.2f us per request (best round), %.2f us (median)\n",
               per_request.front(), per_request[per_request.size() / 2]);
+  time_parameter_lookups(short_run);
   const std::string request_head = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")";
   const std::string filler_head = request_head + R"(TOKEN_CMD_GET_INTERFACE_VERSION","TOKEN_PARAM_FILLER":")";
   time_one_large_message(session, size, "of one long text:", filler_head, "x", "\"}");

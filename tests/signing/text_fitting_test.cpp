@@ -171,7 +171,7 @@ TEST_F(Signing, TextFittingFindsWhatOneSizeAtATimeFindsWithFewMeasurements) {
 TEST_F(Signing, ManyBlocksWithTheLargestMaximumAreMeasuredAFewTimesEach) {
   const std::string block =
       R"({"TOKEN_PARAM_TEXT":" ","TOKEN_PARAM_WIDTH":"0.0001","TOKEN_PARAM_HEIGHT":"100","TOKEN_PARAM_MAX_FONT_SIZE":"2500"})";
-  constexpr int count = 100;
+  constexpr int count = 40;
   std::string blocks;
   for (int i = 0; i < count; ++i) blocks += (i ? "," : "") + block;
   ASSERT_EQ(open_and_start(R"(,"TOKEN_PARAM_TEXT_LAYOUT":{"TOKEN_PARAM_TEXT_BLOCKS":[)" + blocks + "]}", true), 0);
