@@ -39,20 +39,27 @@ void CBandPainter::PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand b
   m_band = band;
   auto next = kept.rbegin();
   std::size_t nKeptBefore = 0;
+  m_bNoRoom = false;
   try {
-    if (m_partCovers.capacity() == 0)
-      m_partCovers.reserve(std::min<std::size_t>(
-          nMostPartCovers, 2 * static_cast<std::size_t>(m_hbm->width * (band.last - band.first + 1))));
-    for (; next != kept.rend() && m_partCovers.size() <= nMostPartCovers; ++next) {
+    // Room for the budget at once, and never more: grown as it fills, the room would double
+    // past it, and old and new room would be held together while the shares move. What the
+    // shares do not fill is address space only.
+    if (m_partCovers.capacity() != nMostPartCovers) {
+      std::vector<PartCover>().swap(m_partCovers);
+      m_partCovers.reserve(nMostPartCovers);
+    }
+    for (; next != kept.rend() && m_partCovers.size() < m_partCovers.capacity(); ++next) {
       if (!Reaches(*next, band)) continue;
       nKeptBefore = m_partCovers.size();
       Cover(*next, Order::lastFirst);
+      if (m_bNoRoom) break;
     }
   } catch (const std::bad_alloc&) {
-    // The circle whose shares found no room is painted in order with those before it, over
-    // what it settled itself.
-    m_partCovers.resize(nKeptBefore);
+    m_bNoRoom = true;
   }
+  // The circle whose shares found no room (in the budget or in memory) is painted in order with
+  // those before it, over what it settled itself.
+  if (m_bNoRoom) m_partCovers.resize(nKeptBefore);
   // Past the budget (rims laid over one another again and again), or out of memory: the
   // circles not reached yet are painted in order under what is settled, and the shares kept
   // go over them.
@@ -61,6 +68,13 @@ void CBandPainter::PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand b
   LayPartCovers();
   m_partCovers.clear();
   m_settled.Reset();
+}
+
+// False, keeping nothing, when the room for shares is full.
+bool CBandPainter::KeepPartCover(PartCover part) noexcept {
+  if (m_partCovers.size() == m_partCovers.capacity()) return false;
+  m_partCovers.push_back(part);
+  return true;
 }
 
 // Every circle has the one colour: a pixel that has it keeps it, whatever share of it or whole
@@ -148,7 +162,8 @@ void CBandPainter::CoverRow(const KeptCircle& kept, Order order, int64_t y, imag
         } else if (alpha == 0) {
           continue;
         } else if (order == Order::lastFirst) {
-          m_partCovers.push_back({static_cast<uint32_t>(y * width + x), (kept.argb & 0xFFFFFFu) | (alpha << 24)});
+          if (!KeepPartCover({static_cast<uint32_t>(y * width + x), (kept.argb & 0xFFFFFFu) | (alpha << 24)}))
+            m_bNoRoom = true;
           continue;
         } else if (pRow[x] != kept.argb) {
           pRow[x] = imaging::detail::blend(pRow[x], kept.argb, alpha);

@@ -41,8 +41,8 @@ class CBandPainter {
   bool Allocate(int64_t nRows) noexcept;
   bool IsAllocated() const noexcept { return m_settled.IsAllocated(); }
 
-  // Paints the circles over the band, exactly as if one after another in full. Last first, at
-  // most nMostPartCovers shares laid over pixels (8 bytes each) are kept.
+  // Paints the circles over the band, exactly as if one after another in full. Last first, room
+  // for at most nMostPartCovers shares laid over pixels (8 bytes each) is allocated.
   void PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand band, std::size_t nMostPartCovers) noexcept;
   void PaintOneColourInOrder(const std::vector<KeptCircle>& kept, RowBand band) noexcept;
 
@@ -69,12 +69,14 @@ class CBandPainter {
   void CoverRow(const KeptCircle& kept, Order order, int64_t y, imaging::detail::row_span reached,
                 imaging::detail::row_span whole);
   void LayPartCovers() noexcept;
+  bool KeepPartCover(PartCover part) noexcept;
 
   HBITMAP m_hbm;
   bool m_bAntialias;
   RowBand m_band{0, -1};     // the band being painted
   CSettledPixels m_settled;  // of the band's rows, the first row being row 0
   std::vector<PartCover> m_partCovers;
+  bool m_bNoRoom = false;  // a share of the circle being covered found no room
 };
 
 #endif

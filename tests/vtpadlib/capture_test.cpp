@@ -248,6 +248,55 @@ TEST_F(vtpadlib_capture, signature_image_for_every_file_type) {
   EXPECT_EQ(VTSignatureSaveAsStreamEx(nullptr, nullptr, 300, 0, 0, 1, 2, 0, 0x1400), -2);
 }
 
+// A caller asks for an image's size, then for its bytes: one render serves both calls, and only
+// while the signature and every parameter stay the same. What the bytes call delivers is always
+// the image of the signature and request it names.
+TEST_F(vtpadlib_capture, an_image_is_rendered_once_for_its_size_and_its_bytes) {
+  const auto sign = [](int32_t y) {
+    ASSERT_EQ(VTSignatureStart(), 0);
+    std::vector<vtpadsim_pen_point> stroke;
+    for (int i = 0; i < 30; ++i) stroke.push_back(pen_at(100 + i * 6, y + (i % 5) * 9, 500, i * 4));
+    stroke.push_back(pen_at(280, y, 0, 120));
+    ASSERT_EQ(vtpadsim_inject_pen(stroke.data(), static_cast<int32_t>(stroke.size())), 0);
+    ASSERT_EQ(VTSignatureConfirm(), 0);
+  };
+  const auto size_of = [](int32_t pen) {
+    int32_t size = 0;
+    EXPECT_EQ(VTSignatureSaveAsStreamEx(nullptr, &size, 300, 0, 0, 1, pen, 0, 0x1400), 0);
+    return size;
+  };
+  const auto bytes_of = [](int32_t pen, int32_t size) {
+    std::vector<uint8_t> image(static_cast<std::size_t>(size) + 4096);
+    int32_t room = static_cast<int32_t>(image.size());
+    EXPECT_EQ(VTSignatureSaveAsStreamEx(image.data(), &room, 300, 0, 0, 1, pen, 0, 0x1400), 0);
+    image.resize(static_cast<std::size_t>(room));
+    return image;
+  };
+  const auto renders_of = [](auto&& calls) {
+    const int32_t before = vtpadsim_signature_images_rendered();
+    calls();
+    return vtpadsim_signature_images_rendered() - before;
+  };
+  sign(200);
+  std::vector<uint8_t> pen_2, pen_9, again;
+  EXPECT_EQ(renders_of([&] { pen_2 = bytes_of(2, size_of(2)); }), 1);
+  EXPECT_EQ(renders_of([&] { again = bytes_of(2, size_of(2)); }), 1);
+  EXPECT_EQ(again, pen_2);
+  EXPECT_EQ(renders_of([&] { pen_9 = bytes_of(9, size_of(9)); }), 1);
+  EXPECT_NE(pen_9, pen_2);
+  // Another request, or another signature, between the two calls: the image of what the bytes
+  // call names.
+  EXPECT_EQ(renders_of([&] { again = bytes_of(2, size_of(9)); }), 2);
+  EXPECT_EQ(again, pen_2);
+  const int32_t size = size_of(2);
+  ASSERT_EQ(VTSignatureRetry(), 0);
+  sign(300);
+  const std::vector<uint8_t> other = bytes_of(2, size);
+  EXPECT_NE(other, pen_2);
+  EXPECT_EQ(renders_of([&] { again = bytes_of(2, size_of(2)); }), 1);
+  EXPECT_EQ(again, other);
+}
+
 TEST_F(vtpadlib_capture, scale_to_display_is_the_inverse_of_the_sensor_ratio) {
   EXPECT_EQ(VTSignatureScaleToDisplay(5461), 640);
   EXPECT_EQ(VTSignatureScaleToDisplay(0), 0);

@@ -62,6 +62,8 @@ VTPADSIM_API int32_t vtpadsim_dump_png(int32_t index, int32_t memory, const char
 VTPADSIM_API int64_t vtpadsim_pixel(int32_t index, int32_t memory, int32_t x, int32_t y);
 /* Number of samples the open pad has captured (pen-up samples included). */
 VTPADSIM_API int32_t vtpadsim_captured_points(void);
+/* Number of signature images the driver has rendered in this process, for every pad. */
+VTPADSIM_API int32_t vtpadsim_signature_images_rendered(void);
 
 #ifdef __cplusplus
 }

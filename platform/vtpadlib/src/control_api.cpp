@@ -7,6 +7,7 @@
 #include "error_codes.h"
 #include "instrumentation.h"
 #include "pad_config.h"
+#include "signature_output.h"
 #include "simulator.h"
 #include "vtpadsim_control.h"
 
@@ -167,6 +168,8 @@ extern "C" int32_t vtpadsim_captured_points(void) {
     return static_cast<int32_t>(sim.open_pad().points().size());
   });
 }
+
+extern "C" int32_t vtpadsim_signature_images_rendered(void) { return signature_images_rendered(); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "api_call.h"
 #include "buffer_protocol.h"
 #include "open_pad_call.h"
+#include "signature_image_memo.h"
 #include "signature_output.h"
 
 using namespace vtpadsim;
@@ -128,10 +129,13 @@ extern "C" int32_t VTSignatureSaveAsStreamEx(uint8_t* buffer_or_null, int32_t* s
       [&]() -> int32_t {
         if (size == nullptr) return null_pointer;
         const image_request request{resolution, width, height, file_type, pen_width, pen_color, options};
-        const std::vector<uint8_t> image = with_open_pad([&](virtual_pad& pad) {
-          return pad.signature_available() ? render_signature(pad, request) : std::vector<uint8_t>{};
+        // Under the pad's lock, which also guards the image kept between the two calls.
+        static signature_image_memo memo;
+        return with_open_pad([&](virtual_pad& pad) -> int32_t {
+          if (!pad.signature_available()) return deliver_bytes({}, buffer_or_null, size);
+          if (buffer_or_null == nullptr) return deliver_bytes(memo.for_size_query(capture_of(pad), request), nullptr, size);
+          return deliver_bytes(memo.for_bytes(capture_of(pad), request), buffer_or_null, size);
         });
-        return deliver_bytes(image, buffer_or_null, size);
       },
       buffer_or_null, static_cast<const int32_t*>(size), resolution, width, height, file_type, pen_width, pen_color,
       options);

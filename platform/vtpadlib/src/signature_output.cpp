@@ -1,5 +1,7 @@
 #include "signature_output.h"
 
+#include <atomic>
+
 #include "data/signature_data.h"
 #include "image/signature_image.h"
 #include "error_codes.h"
@@ -18,10 +20,12 @@ uint16_t model_type(int32_t pad_type) {
   return pad_type >= 1 && pad_type <= 33 ? static_cast<uint16_t>(100 + pad_type) : 20;
 }
 
-std::vector<SignaturePoint> signature_points(const virtual_pad& pad) {
+std::atomic<int32_t> images_rendered{0};
+
+std::vector<SignaturePoint> signature_points(const captured_signature& signature) {
   std::vector<SignaturePoint> points;
-  points.reserve(pad.points().size());
-  for (const auto& point : pad.points()) {
+  points.reserve(signature.points.size());
+  for (const auto& point : signature.points) {
     points.push_back(SignaturePoint{static_cast<double>(point.x), static_cast<double>(point.y),
                                     static_cast<double>(point.pressure), point.time, 0});
   }
@@ -29,38 +33,45 @@ std::vector<SignaturePoint> signature_points(const virtual_pad& pad) {
 }
 
 // Fills the model with the pad's properties and lends it the points.
-void describe(CSignatureData& data, const virtual_pad& pad, const std::vector<SignaturePoint>& points) {
-  const pad_spec& spec = pad.spec();
-  const double display_resolution = spec.display_resolution > 0 ? spec.display_resolution : 100.0;
-  data.m_dSampleRate = samples_per_second(pad.sample_rate_mode());
-  data.m_dMaxPressure = spec.max_pressure;
-  data.m_dSensorWidth = spec.sensor_width;
-  data.m_dSensorHeight = spec.sensor_height;
-  data.m_dSensorXResolution = spec.sensor_width * display_resolution / spec.display_width;
-  data.m_dSensorYResolution = spec.sensor_height * display_resolution / spec.display_height;
-  data.m_dDisplayWidth = spec.display_width;
-  data.m_dDisplayHeight = spec.display_height;
-  data.m_dDisplayResolution = spec.display_resolution;
-  data.m_wModelType = model_type(spec.type);
+void describe(CSignatureData& data, const captured_signature& signature, const std::vector<SignaturePoint>& points) {
+  const double display_resolution = signature.display_resolution > 0 ? signature.display_resolution : 100.0;
+  data.m_dSampleRate = samples_per_second(signature.sample_rate_mode);
+  data.m_dMaxPressure = signature.max_pressure;
+  data.m_dSensorWidth = signature.sensor_width;
+  data.m_dSensorHeight = signature.sensor_height;
+  data.m_dSensorXResolution = signature.sensor_width * display_resolution / signature.display_width;
+  data.m_dSensorYResolution = signature.sensor_height * display_resolution / signature.display_height;
+  data.m_dDisplayWidth = signature.display_width;
+  data.m_dDisplayHeight = signature.display_height;
+  data.m_dDisplayResolution = signature.display_resolution;
+  data.m_wModelType = model_type(signature.pad_type);
   data.m_nSoftwareMajor = 3;
   data.m_nSoftwareMinor = 1;
   data.m_nSoftwareRevision = 0;
   data.m_nSoftwareBuild = 0;
   // The library keeps its texts in its own code page, where each character takes one byte.
-  data.SetPadId(pad_id_of_serial(spec.serial).c_str());
+  data.SetPadId(pad_id_of_serial(signature.serial).c_str());
   data.SetSoftwareName(software_name);
-  data.SetTimestamp(pad.capture_timestamp().c_str());
+  data.SetTimestamp(signature.timestamp.c_str());
   data.BorrowPoints(points.data(), static_cast<DWORD>(points.size()));
 }
 
 }  // namespace
 
+captured_signature capture_of(const virtual_pad& pad) {
+  const pad_spec& spec = pad.spec();
+  return {spec.type,         spec.display_width, spec.display_height,      spec.display_resolution,
+          spec.sensor_width, spec.sensor_height, spec.max_pressure,        pad.sample_rate_mode(),
+          spec.serial,       pad.capture_timestamp(), pad.points()};
+}
+
 std::vector<uint8_t> build_sign_data(const virtual_pad& pad) {
   if (pad.points().empty()) return {};
-  const std::vector<SignaturePoint> points = signature_points(pad);
+  const captured_signature signature = capture_of(pad);
+  const std::vector<SignaturePoint> points = signature_points(signature);
   try {
     CSignatureData data;
-    describe(data, pad, points);
+    describe(data, signature, points);
     CByteBuffer bytes;
     data.CreateSignData(&bytes);
     const auto view = bytes.Bytes();
@@ -71,12 +82,13 @@ std::vector<uint8_t> build_sign_data(const virtual_pad& pad) {
   }
 }
 
-std::vector<uint8_t> render_signature(const virtual_pad& pad, const image_request& request) {
-  if (pad.points().empty()) return {};
-  const std::vector<SignaturePoint> points = signature_points(pad);
+std::vector<uint8_t> render_signature(const captured_signature& signature, const image_request& request) {
+  if (signature.points.empty()) return {};
+  const std::vector<SignaturePoint> points = signature_points(signature);
+  ++images_rendered;
   try {
     CSignatureData data;
-    describe(data, pad, points);
+    describe(data, signature, points);
     CByteBuffer image;
     CreateSignatureImage(data, request.resolution, request.width, request.height, request.file_type,
                          request.pen_width, static_cast<DWORD>(request.pen_color), request.options, &image);
@@ -90,5 +102,7 @@ std::vector<uint8_t> render_signature(const virtual_pad& pad, const image_reques
     throw error(failed, std::string("signature image: ") + e.what());
   }
 }
+
+int32_t signature_images_rendered() { return images_rendered.load(); }
 
 }  // namespace vtpadsim

@@ -32,6 +32,8 @@ struct captured_point {
   int32_t y;
   int32_t pressure;
   int32_t time;
+
+  bool operator==(const captured_point&) const = default;
 };
 
 // Event type and payload, as the callback receives them.
