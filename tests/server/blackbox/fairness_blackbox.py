@@ -640,6 +640,29 @@ class Descriptors(ServedCase):
         self.assert_serves(server)
 
 
+    def test_a_small_descriptor_limit_leaves_room_for_the_pad_and_every_client_is_answered(self):
+        """With 48 descriptors, of which the program uses a good part itself, no client waits
+        unanswered in the backlog and the simulated pad's control socket takes commands."""
+        server = self.serve(limits=[(resource.RLIMIT_NOFILE, 48, 48)])
+        page = handshake(server.port)
+        self.assertEqual(ask_raw(page, "TOKEN_CMD_SEARCH_FOR_PADS")["TOKEN_PARAM_RETURN_CODE"], "0")
+        kept, refused = [page], 0
+        for _ in range(60):
+            try:
+                kept.append(handshake(server.port))
+            except (AssertionError, ConnectionError):
+                refused += 1  # closed as soon as it was accepted: over the cap
+        self.assertGreater(refused, 0)
+        self.assertGreater(len(kept), 10)
+        for s in kept:
+            self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+        # It takes the command and answers: this one it finds wrong.
+        self.assertEqual(pad_control(server, {"cmd": "pen", "points": []}),
+                         {"ok": False, "error": '"points" must be a non-empty array'})
+        for s in kept:
+            s.close()
+        self.assert_serves(server)
+
 
 class PassPhrase(unittest.TestCase):
     def test_the_box_names_the_certificate_host_whatever_the_listening_address(self):
