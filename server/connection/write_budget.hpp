@@ -42,8 +42,8 @@ class write_budget {
 
   // Counts `bytes` for `queue` unless it would pass `queue_limit`: false then, and nothing is
   // counted. When the total would pass the limit, the queues that make no progress give way
-  // first, the largest first, until the bytes fit; `queue` too, when it is one of them, and
-  // then nothing is counted for it either.
+  // until the bytes fit, those of clients that read nothing first; `queue` too, when it is one
+  // of them, and then nothing is counted for it either.
   bool take(write_queue& queue, std::size_t bytes, std::size_t queue_limit);
   // Counts `bytes` whether or not they fit: for the few bytes of a close frame.
   void take_anyway(write_queue& queue, std::size_t bytes);
