@@ -403,6 +403,7 @@ class Incoming(ServedCase):
             s.sendall(head + b" " * (declared - 100))
             dribblers.append(s)
         started = time.monotonic()
+        time.sleep(1)  # the server takes what waits in its socket buffers
         page = handshake(server.port)
         page.settimeout(60)
         # While they still keep the pace, the page's request finds no room, as before. (A server
