@@ -396,13 +396,13 @@ class Incoming(ServedCase):
         server = self.serve()
         declared = 32 << 20
         head = bytes([0x81, 0x80 | 127]) + struct.pack("!Q", declared) + b"\0\0\0\0"
-        dribblers = []
+        dribblers, last_sent = [], []
         for _ in range(4):
             s = handshake(server.port)
             s.settimeout(300)  # a server built with sanitizers takes its time over 32 MiB
             s.sendall(head + b" " * (declared - 100))
             dribblers.append(s)
-        started = time.monotonic()
+            last_sent.append(time.monotonic())
         time.sleep(1)  # the server takes what waits in its socket buffers
         page = handshake(server.port)
         page.settimeout(60)
@@ -412,10 +412,12 @@ class Incoming(ServedCase):
             page.sendall(frame(0x1, big_request(1 << 20)))
             self.assertEqual(close_of(page), (1009, "no room for the message while others are incomplete"))
         page.close()
-        for second in (9, 18):
-            time.sleep(max(0.0, started + second - time.monotonic()))
-            for s in dribblers:
+        # A byte each, some 9 s after the one before, twice.
+        for _ in range(2):
+            for i, s in enumerate(dribblers):
+                time.sleep(max(0.0, last_sent[i] + 8.5 - time.monotonic()))
                 s.sendall(b" ")
+                last_sent[i] = time.monotonic()
         page = handshake(server.port)
         page.settimeout(60)
         page.sendall(frame(0x1, big_request(1 << 20)))
