@@ -737,9 +737,10 @@ void bench_stuck_in_flight(const server_process& server, int requests, std::size
   for (const auto& each : stuck)
     if (!each->reply_began(patience)) throw std::runtime_error("a reply never began");
   const auto began = clock_type::now();
-  // The page's first answer comes once the last of those requests has been handled: what the
-  // server has resident then is what it holds for those clients, besides its own.
-  page.ask(interface_version_request);
+  // The last of those requests is handled well within this; nobody asks for room meanwhile, so
+  // none of those clients gives way yet: what the server has resident then is what it holds
+  // for them, besides its own.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   const long held = exact_resident_kib(server.pid());
   const long peak = status_kib(server.pid(), "VmHWM");
   std::vector<double> latencies;
