@@ -592,6 +592,46 @@ class Outgoing(ServedCase):
         for server, tls in cases:
             self.assert_serves(server, tls)
 
+    def test_clients_that_take_nothing_give_way_before_a_page_that_reads_slowly(self):
+        """A page takes its reply of 33 MB at 128 KiB a second while sixty clients that take
+        nothing ask for 4.4 MB each: more than the write budget together. Those give way, and
+        the page gets all of its reply."""
+        server = self.serve()
+        if server.sanitized():
+            self.skipTest("a server built with the address sanitizer takes minutes over the whole budget")
+        page = self.connect(server, None)
+        self.ask_for_reply(page, 33_000_000)
+        head = b""
+        while len(head) < 10:
+            head += page.recv(10 - len(head))
+        whole = 10 + struct.unpack("!Q", head[2:])[0]
+        taken = [len(head)]
+        reading = threading.Event()
+        reading.set()
+
+        def read_slowly():
+            while reading.is_set():
+                chunk = page.recv(16 << 10)
+                if not chunk:
+                    return
+                taken[0] += len(chunk)
+                time.sleep(0.125)
+        reader = threading.Thread(target=read_slowly)
+        reader.start()
+        try:
+            self.fill_with_non_readers(server, None, 60, 4_400_175)
+            time.sleep(3)
+        finally:
+            reading.clear()
+            reader.join()
+        while taken[0] < whole:
+            chunk = page.recv(1 << 20)
+            if not chunk:
+                break
+            taken[0] += len(chunk)
+        self.assertEqual(taken[0], whole)
+        self.assert_serves(server)
+
     def test_a_client_that_takes_nothing_is_closed_ten_seconds_after_its_last_byte(self):
         tls_server = self.serve(tls="right")
         cases = [(self.serve(), None), (tls_server, tls_server.tls_context())]
