@@ -15,10 +15,14 @@
 //  6. resident memory with 16 connections that stopped in the middle of a large message;
 //  7. a page's round trip while clients that take nothing hold the whole write budget in replies
 //     handed to their sockets (target: the page is never closed), and how long until the server
-//     has closed those clients (its limit: 10 s without progress).
+//     has closed those clients (its limit: 10 s without progress);
+//  8. two pages that take large replies at 16 and 128 KiB/s while clients that take nothing ask
+//     for more than the write budget leaves (target: the pages are never closed);
+//  9. four connections that hold the bound on incomplete messages with messages that advance a
+//     byte every 9 s, and how soon a page's 1 MiB request is answered (target: within 12 s).
 //
 // usage: bench_server [--short] [--server PATH] [--requests N]
-//                     [--only round-trip|memory|message|pen|neighbour|stalled|in-flight]
+//                     [--only round-trip|memory|message|pen|neighbour|stalled|in-flight|slow-reader|dribblers]
 // The server runs from PATH (default: the one built beside this program) on a free port,
 // with a private runtime folder and the simulated driver's control socket in it.
 // --short runs every part once with small sizes, which shows that it runs to its end; its
@@ -475,6 +479,16 @@ long status_kib(pid_t pid, const std::string& field) {
 
 long resident_kib(pid_t pid) { return status_kib(pid, "VmRSS"); }
 
+// Resident memory as the page tables have it now: the status line's figure is kept per CPU and
+// may lag behind by megabytes, right after a large free.
+long exact_resident_kib(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line))
+    if (line.rfind("Rss:", 0) == 0) return std::stol(line.substr(4));
+  return resident_kib(pid);
+}
+
 // Upgraded connections that send nothing, all on one I/O context of the benchmark.
 class idle_connections {
  public:
@@ -668,20 +682,24 @@ int socket_count(pid_t pid) {
   return count;
 }
 
+// Connects `ws` with a receive buffer of `receive_buffer` bytes, upgrades it and sends `request`.
+void connect_and_ask(boost::asio::io_context& io, websocket::stream<tcp::socket>& ws, uint16_t port, int receive_buffer,
+                     const std::string& request) {
+  tcp::socket& socket = ws.next_layer();
+  socket.open(tcp::v4());
+  socket.set_option(boost::asio::socket_base::receive_buffer_size(receive_buffer));
+  socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+  finish_within(io, socket, patience, "handshake",
+                [&ws](auto done) { ws.async_handshake("127.0.0.1", "/", std::move(done)); });
+  ws.text(true);
+  finish_within(io, socket, patience, "write",
+                [&ws, &request](auto done) { ws.async_write(boost::asio::buffer(request), std::move(done)); });
+}
+
 // A client with a receive buffer of 4 KiB that sends one request and takes none of its reply.
 class non_reader {
  public:
-  non_reader(uint16_t port, const std::string& request) {
-    tcp::socket& socket = ws_.next_layer();
-    socket.open(tcp::v4());
-    socket.set_option(boost::asio::socket_base::receive_buffer_size(4096));
-    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
-    finish_within(io_, socket, patience, "handshake",
-                  [this](auto done) { ws_.async_handshake("127.0.0.1", "/", std::move(done)); });
-    ws_.text(true);
-    finish_within(io_, socket, patience, "write",
-                  [this, &request](auto done) { ws_.async_write(boost::asio::buffer(request), std::move(done)); });
-  }
+  non_reader(uint16_t port, const std::string& request) { connect_and_ask(io_, ws_, port, 4096, request); }
   // Once the reply has begun to arrive, the server has queued it whole.
   bool reply_began(std::chrono::milliseconds limit) {
     pollfd waiting{ws_.next_layer().native_handle(), POLLIN, 0};
@@ -693,28 +711,38 @@ class non_reader {
   websocket::stream<tcp::socket> ws_{io_};
 };
 
+// A request whose reply is `reply_size` bytes on the wire: the reply echoes the command's name.
+std::string request_for_reply(uint16_t port, std::size_t reply_size) {
+  const auto request_for = [](const std::string& command) {
+    return R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")" + command + "\"}";
+  };
+  std::size_t around_a_letter = 0;
+  {
+    client probe(port);
+    around_a_letter = probe.ask(request_for("H")).size() - 1;
+  }
+  return request_for(std::string(reply_size - 10 - around_a_letter, 'H'));
+}
+
 // Eight clients ask for replies of `reply_size` bytes on the wire and take none of them: each
 // reply goes to its socket whole. A page asks meanwhile.
 void bench_stuck_in_flight(const server_process& server, int requests, std::size_t reply_size) {
   constexpr int holders = 8;
-  const auto request_for = [](const std::string& command) {
-    return R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":")" + command + "\"}";
-  };
-  std::size_t around_a_letter = 0;  // the reply echoes the command
-  {
-    client probe(server.port());
-    around_a_letter = probe.ask(request_for("H")).size() - 1;
-  }
+  const std::string request = request_for_reply(server.port(), reply_size);
   client page(server.port());
   page_round_trips(page, 50);  // warm-up
   const int sockets = socket_count(server.pid());
-  const std::string request = request_for(std::string(reply_size - 10 - around_a_letter, 'H'));
   std::vector<std::unique_ptr<non_reader>> stuck;
   for (int i = 0; i < holders; ++i) stuck.push_back(std::make_unique<non_reader>(server.port(), request));
   for (const auto& each : stuck)
     if (!each->reply_began(patience)) throw std::runtime_error("a reply never began");
   const auto began = clock_type::now();
-  const long held = resident_kib(server.pid());
+  // The last of those requests is handled well within this; nobody asks for room meanwhile, so
+  // none of those clients gives way yet: what the server has resident then is what it holds
+  // for them, besides its own.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long held = exact_resident_kib(server.pid());
+  const long peak = status_kib(server.pid(), "VmHWM");
   std::vector<double> latencies;
   bool closed = false;
   try {
@@ -729,11 +757,146 @@ void bench_stuck_in_flight(const server_process& server, int requests, std::size
   std::printf("== a page's round trip while %d clients hold %.1f MiB in flight and take none of it: p50 %.3f ms "
               "p99 %.3f ms, %zu of %d answered (target: all, never closed) %s\n"
               "   those clients closed %.1f s after their replies began (limit: 10 s without progress); resident "
-              "%.1f MiB with them, %.1f MiB after\n",
+              "%.1f MiB with them (%.1f MiB more than their replies; peak %.1f MiB while their requests were "
+              "handled), %.1f MiB after\n",
               holders, static_cast<double>(holders * reply_size) / (1 << 20), percentile(latencies, 0.5),
               percentile(latencies, 0.99), latencies.size(), requests, closed ? "MISSED" : "met", until_closed,
-              held / 1024.0, resident_kib(server.pid()) / 1024.0);
+              held / 1024.0, held / 1024.0 - static_cast<double>(holders * reply_size) / (1 << 20), peak / 1024.0,
+              exact_resident_kib(server.pid()) / 1024.0);
   if (closed) throw std::runtime_error("the page was closed");
+}
+
+// A page with a receive buffer of 64 KiB that asks for one large reply and takes it at a steady
+// pace, a piece every eighth of a second, on a thread of its own, until it has it all, the
+// server ends the connection, or it is destroyed.
+class slow_reader {
+ public:
+  slow_reader(uint16_t port, const std::string& request, std::size_t reply_size, std::size_t bytes_per_second) {
+    connect_and_ask(io_, ws_, port, 64 << 10, request);
+    tcp::socket& socket = ws_.next_layer();
+    socket.non_blocking(false);
+    reader_ = std::thread([this, fd = socket.native_handle(), reply_size, piece = bytes_per_second / 8] {
+      std::vector<char> buffer(1u << 20);
+      auto next = clock_type::now();
+      while (!stop_ && taken_ < reply_size) {
+        const std::size_t want = std::min(hurry_ ? buffer.size() : piece, reply_size - taken_);
+        const ssize_t n = ::recv(fd, buffer.data(), want, MSG_WAITALL);
+        if (n <= 0) return;
+        taken_ += static_cast<std::size_t>(n);
+        if (hurry_) continue;
+        next += std::chrono::milliseconds(125);
+        std::this_thread::sleep_until(next);
+      }
+    });
+  }
+  ~slow_reader() {
+    stop_ = true;
+    ::shutdown(ws_.next_layer().native_handle(), SHUT_RDWR);
+    if (reader_.joinable()) reader_.join();
+  }
+  slow_reader(const slow_reader&) = delete;
+  slow_reader& operator=(const slow_reader&) = delete;
+  std::size_t taken() const { return taken_; }
+  // Takes the rest at full speed: all of the reply unless the server ended the connection
+  // before it had sent it. What the server's socket still held after it closed comes first,
+  // so a close shows only here.
+  std::size_t take_the_rest() {
+    hurry_ = true;
+    reader_.join();
+    return taken_;
+  }
+
+ private:
+  boost::asio::io_context io_;
+  websocket::stream<tcp::socket> ws_{io_};
+  std::atomic<bool> stop_{false}, hurry_{false};
+  std::atomic<std::size_t> taken_{0};
+  std::thread reader_;
+};
+
+// Two pages take large replies at 16 and 128 KiB/s while clients that take nothing ask for
+// more than the write budget leaves: those give way, the readers stay however long they take.
+void bench_slow_readers(const server_process& server, std::size_t reader_reply, int holders,
+                        std::size_t holder_reply, std::chrono::seconds duration) {
+  const std::string reader_request = request_for_reply(server.port(), reader_reply);
+  const std::string holder_request = request_for_reply(server.port(), holder_reply);
+  const int sockets = socket_count(server.pid());
+  const auto began = clock_type::now();
+  slow_reader slower(server.port(), reader_request, reader_reply, 16 << 10),
+      faster(server.port(), reader_request, reader_reply, 128 << 10);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::vector<std::unique_ptr<non_reader>> stuck;
+  for (int i = 0; i < holders; ++i) stuck.push_back(std::make_unique<non_reader>(server.port(), holder_request));
+  std::this_thread::sleep_until(began + duration);
+  const int holders_closed = std::max(0, sockets + 2 + holders - socket_count(server.pid()));
+  const double seconds = std::chrono::duration<double>(clock_type::now() - began).count();
+  const double slower_rate = static_cast<double>(slower.taken()) / 1024 / seconds;
+  const double faster_rate = static_cast<double>(faster.taken()) / 1024 / seconds;
+  const std::size_t slower_got = slower.take_the_rest(), faster_got = faster.take_the_rest();
+  const bool kept = slower_got == reader_reply && faster_got == reader_reply;
+  std::printf("== two pages take replies of %.1f MB at 16 and 128 KiB/s while %d clients that take nothing ask for "
+              "%.1f MB each: after %.0f s they took %.0f and %.0f KiB/s, then the rest at once: %.1f and %.1f MB "
+              "(target: all, never closed) %s; %d clients closed meanwhile\n",
+              static_cast<double>(reader_reply) / 1e6, holders, static_cast<double>(holder_reply) / 1e6, seconds,
+              slower_rate, faster_rate, static_cast<double>(slower_got) / 1e6, static_cast<double>(faster_got) / 1e6,
+              kept ? "met" : "MISSED", holders_closed);
+  if (!kept) throw std::runtime_error("a page that reads was closed");
+}
+
+// Connections that send all but the last 100 bytes of a large message at once, then one byte
+// every 9 s, holding the bound on incomplete messages; a page sends a 1 MiB request every
+// second and is refused until they have fallen behind the pace and give way to it.
+void bench_dribblers(const server_process& server, int count, std::size_t declared, std::chrono::seconds patience_left) {
+  std::string header = {static_cast<char>(0x81), static_cast<char>(0x80 | 127)};
+  for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>(declared >> shift);
+  header += std::string(4, '\0');  // masking key
+  std::vector<std::unique_ptr<client>> dribblers;
+  std::vector<int> handles;
+  for (int i = 0; i < count; ++i) {
+    dribblers.push_back(std::make_unique<client>(server.port()));
+    handles.push_back(dribblers.back()->blocking_handle());
+    const std::string wire = header + std::string(declared - 100, ' ');
+    if (::send(handles.back(), wire.data(), wire.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(wire.size()))
+      throw std::runtime_error("a dribbler could not send its message");
+  }
+  const auto began = clock_type::now();
+  // The server takes the bytes that wait in its socket buffers meanwhile.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::atomic<bool> stop{false};
+  std::thread dribbling([&] {
+    for (auto next = began + std::chrono::seconds(9); !stop; next += std::chrono::seconds(9)) {
+      while (!stop && clock_type::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      for (const int fd : handles) ::send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+  });
+  const std::string request = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_GET_INTERFACE_VERSION",)"
+                              R"("TOKEN_PARAM_FILLER":")" + std::string(1u << 20, 'x') + "\"}";
+  int refused = 0;
+  double answered_after = -1;
+  while (answered_after < 0 && clock_type::now() - began < patience_left) {
+    const auto asked = clock_type::now();
+    try {
+      client page(server.port());
+      page.ask(request);
+      answered_after = std::chrono::duration<double>(clock_type::now() - began).count();
+    } catch (const std::exception&) {
+      ++refused;
+    }
+    std::this_thread::sleep_until(asked + std::chrono::seconds(1));
+  }
+  stop = true;
+  dribbling.join();
+  int gave_way = 0;
+  for (const int fd : handles) {
+    pollfd told{fd, POLLIN, 0};
+    gave_way += ::poll(&told, 1, 0) == 1;
+  }
+  std::printf("== %d connections hold %zu MiB messages but for 100 bytes that come one every 9 s: a page's 1 MiB "
+              "request refused %d times, answered %.1f s after they stopped (target: within 12 s, as they fall "
+              "behind 8 KiB/s after 10 s) %s; %d of them gave way\n",
+              count, declared >> 20, refused, answered_after,
+              answered_after >= 0 && answered_after <= 12 ? "met" : "MISSED", gave_way);
+  if (answered_after < 0) throw std::runtime_error("the page's request was never answered");
 }
 
 // One message of 32 MiB of the given shape: the text before the filler, the filler's
@@ -900,9 +1063,20 @@ struct sizes {
   // Eight such replies fill the write budget to 104 bytes short of its 256 MiB. A short run's
   // are still larger than what a socket's own buffer takes in.
   std::size_t in_flight_reply;
+  // Two slow readers' replies, and the clients that take nothing beside them with theirs:
+  // together more than the write budget.
+  std::size_t slow_reader_reply;
+  int slow_reader_holders;
+  std::size_t slow_reader_holder_reply;
+  std::chrono::seconds slow_reader_duration;
+  // Four dribblers' messages fill the bound on incomplete messages.
+  std::size_t dribbler_declared;
+  std::chrono::seconds dribbler_patience;
 };
-constexpr sizes full_sizes{2000, 100, 1000, 32u << 20, 2700, 400, 1000, 16, 32u << 20, ((256u << 20) - 104) / 8};
-constexpr sizes short_sizes{100, 10, 100, 1u << 20, 300, 20, 50, 4, 4u << 20, 8u << 20};
+constexpr sizes full_sizes{2000, 100, 1000, 32u << 20, 2700, 400, 1000, 16, 32u << 20, ((256u << 20) - 104) / 8,
+                           33'000'000, 60, 4'400'175, std::chrono::seconds(30), 32u << 20, std::chrono::seconds(40)};
+constexpr sizes short_sizes{100, 10, 100, 1u << 20, 300, 20, 50, 4, 4u << 20, 8u << 20,
+                            4'000'000, 4, 1'000'000, std::chrono::seconds(3), 1u << 20, std::chrono::seconds(5)};
 
 }  // namespace
 
@@ -949,5 +1123,11 @@ int main(int argc, char** argv) {
   part("stalled", [&] { bench_stalled_messages(server_process(binary, free_port()), size.stalled, size.stalled_declared); });
   part("in-flight",
        [&] { bench_stuck_in_flight(server_process(binary, free_port()), size.requests, size.in_flight_reply); });
+  part("slow-reader", [&] {
+    bench_slow_readers(server_process(binary, free_port()), size.slow_reader_reply, size.slow_reader_holders,
+                       size.slow_reader_holder_reply, size.slow_reader_duration);
+  });
+  part("dribblers",
+       [&] { bench_dribblers(server_process(binary, free_port()), 4, size.dribbler_declared, size.dribbler_patience); });
   return failed == 0 ? 0 : 1;
 }

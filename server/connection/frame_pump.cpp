@@ -9,15 +9,16 @@ namespace websocket::applications::vtpadserver {
 namespace {
 
 constexpr std::size_t max_control_payload = 125;
-// Above this a payload's memory goes back to the system once it has been handled, so an
-// idle connection does not keep the pages of its largest message.
-constexpr std::size_t kept_payload_capacity = 64u << 10;
 // Sent with 1009 when the incomplete messages of all connections leave no room for this one.
 constexpr std::string_view server_busy_reason = "no room for the message while others are incomplete";
+// Sent with 1008 when this incomplete message came too slowly and gave way to one that waited for room.
+constexpr std::string_view gave_way_reason = "message too slow while others wait for room";
 
-void reset_message(dataframe& frame) {
+// A payload's memory beyond `kept` goes back to the system once it has been handled, so an
+// idle connection does not keep the pages of its largest message.
+void reset_message(dataframe& frame, std::size_t kept) {
   reset_dataframe(frame);
-  if (frame.payload.capacity() > kept_payload_capacity) std::vector<uint8_t>().swap(frame.payload);
+  if (frame.payload.capacity() > kept) std::vector<uint8_t>().swap(frame.payload);
 }
 
 // Codes a peer may put into a close frame: the ones RFC 6455 and the IANA registry assign
@@ -41,8 +42,6 @@ std::optional<uint16_t> answer_to_close(const std::vector<uint8_t>& payload) {
 
 }  // namespace
 
-frame_pump::~frame_pump() { budget_.give_back(budget_.counted(counted_)); }
-
 bool frame_pump::feed(const uint8_t* data, std::size_t size, handler& target) {
   feed_some(data, size, target);
   return !closing_;
@@ -52,6 +51,11 @@ std::size_t frame_pump::feed_some(const uint8_t* data, std::size_t size, handler
   const uint8_t* p = data;
   const uint8_t* const end = data + size;
   std::size_t frames = 0;
+  const bool was_in_message = in_message();
+  if (!closing_ && share_.gave_way()) {
+    give_way(target);
+    return 0;
+  }
   while (p != end && !closing_ && frames < max_frames) {
     if (skip_ > 0) {
       const auto step = static_cast<std::size_t>(std::min<uint64_t>(skip_, static_cast<uint64_t>(end - p)));
@@ -63,7 +67,10 @@ std::size_t frame_pump::feed_some(const uint8_t* data, std::size_t size, handler
     p += outcome.consumed;
     frame_bytes_ += outcome.consumed;
     if (!count_buffered()) {
-      close(target, static_cast<uint16_t>(close_status::message_too_big), server_busy_reason);
+      if (share_.gave_way())
+        give_way(target);
+      else
+        close(target, static_cast<uint16_t>(close_status::message_too_big), server_busy_reason);
       break;
     }
     const bool length_known = !boost::indeterminate(outcome.result) || payload_length_known(frame_state_);
@@ -88,19 +95,30 @@ std::size_t frame_pump::feed_some(const uint8_t* data, std::size_t size, handler
     next_frame();
     count_buffered();
   }
-  return static_cast<std::size_t>(p - data);
+  const auto consumed = static_cast<std::size_t>(p - data);
+  note_pace(was_in_message, consumed);
+  return consumed;
 }
 
 bool frame_pump::count_buffered() {
-  const std::size_t held = read_frame_.payload.size() + entire_read_frame_.payload.size();
-  const std::size_t before = budget_.counted(counted_), after = budget_.counted(held);
-  if (after < before) {
-    budget_.give_back(before - after);
-  } else if (after > before && !budget_.take(after - before)) {
-    return false;
-  }
-  counted_ = held;
+  // What the buffers have allocated, not what they hold: that is the memory they take.
+  const std::size_t held = read_frame_.payload.capacity() + entire_read_frame_.payload.capacity();
+  if (held == held_) return true;
+  if (!share_.hold(held)) return false;
+  held_ = held;
   return true;
+}
+
+void frame_pump::note_pace(bool was_in_message, std::size_t consumed) {
+  if (closing_ || !in_message()) return;
+  const auto now = input_budget::clock::now();
+  if (!was_in_message) share_.message_began(now);
+  share_.advanced(consumed, now);
+}
+
+void frame_pump::give_way(handler& target) {
+  if (closing_) return;
+  close(target, static_cast<uint16_t>(close_status::policy_violation), gave_way_reason);
 }
 
 bool frame_pump::exceeds_limit() const {
@@ -111,7 +129,7 @@ bool frame_pump::exceeds_limit() const {
 }
 
 void frame_pump::next_frame() {
-  reset_message(read_frame_);
+  reset_message(read_frame_, kept_capacity());
   frame_state_ = 0;
   frame_bytes_ = 0;
 }
@@ -180,8 +198,9 @@ void frame_pump::handle_control(handler& target) {
 void frame_pump::deliver(dataframe& message, handler& target) {
   struct reset_after {
     dataframe& frame;
-    ~reset_after() { reset_message(frame); }
-  } guard{message};
+    std::size_t kept;
+    ~reset_after() { reset_message(frame, kept); }
+  } guard{message, kept_capacity()};
   target.on_message(message);
 }
 
@@ -192,8 +211,8 @@ void frame_pump::close(handler& target, std::optional<uint16_t> status, std::str
 
 void frame_pump::abandon() {
   closing_ = true;
-  reset_message(read_frame_);
-  reset_message(entire_read_frame_);
+  reset_message(read_frame_, kept_capacity());
+  reset_message(entire_read_frame_, kept_capacity());
   count_buffered();
 }
 

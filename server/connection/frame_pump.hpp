@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "connection/input_budget.hpp"
@@ -35,10 +37,9 @@ class frame_pump {
     virtual void on_close(std::optional<uint16_t> status, std::string_view reason) = 0;
   };
 
-  // The bytes of incomplete messages count against `budget`; one that does not fit closes
+  // The buffers of incomplete messages count against `budget`; one that does not fit closes
   // the connection with 1009.
-  explicit frame_pump(input_budget& budget = input_budget::process()) : budget_(budget) {}
-  ~frame_pump();
+  explicit frame_pump(input_budget& budget = input_budget::process()) : share_(budget) {}
   frame_pump(const frame_pump&) = delete;
   frame_pump& operator=(const frame_pump&) = delete;
 
@@ -54,10 +55,15 @@ class frame_pump {
   bool closing() const { return closing_; }
   // Reads end here: what an incomplete message holds goes back, later bytes are ignored.
   void abandon();
+  // Told on the thread of another connection when this one's incomplete message gave way to
+  // it, having come too slowly while that one waited for room; `give_way` then closes.
+  void when_giving_way(std::function<void()> tell) { share_.when_giving_way(std::move(tell)); }
+  // Ends the message that gave way: the connection closes with 1008.
+  void give_way(handler& target);
   // True while a message has begun and is not complete yet.
   bool in_message() const { return frame_bytes_ > 0 || skip_ > 0 || message_ != fragmented::none; }
-  // Bytes of incomplete messages that this pump holds, as counted in its budget.
-  std::size_t buffered_bytes() const { return counted_; }
+  // Bytes that the buffers of incomplete messages take, as counted in the budget.
+  std::size_t buffered_bytes() const { return held_; }
 
  private:
   enum class fragmented { none, text, binary };
@@ -70,8 +76,13 @@ class frame_pump {
   void close(handler& target, std::optional<uint16_t> status, std::string_view reason = {});
   bool exceeds_limit() const;
   void next_frame();
-  // Brings the budget in line with the payloads held; false when their growth does not fit.
+  // What each of the two buffers keeps of its memory between messages: together they stay
+  // within the allowance, so an idle connection costs the shared bound nothing.
+  std::size_t kept_capacity() const { return share_.allowance() / 2; }
+  // Brings the budget in line with the buffers held; false when their growth does not fit.
   bool count_buffered();
+  // Notes how far a message got in one call of `feed_some`, for the pace it keeps.
+  void note_pace(bool was_in_message, std::size_t consumed);
 
   // Both grow with the messages and give their memory back after a large one.
   dataframe read_frame_;
@@ -81,8 +92,8 @@ class frame_pump {
   uint64_t skip_ = 0;         // masking key of an empty frame, not read by the parser
   fragmented message_ = fragmented::none;
   bool closing_ = false;
-  input_budget& budget_;
-  std::size_t counted_ = 0;
+  input_budget::share share_;
+  std::size_t held_ = 0;
 };
 
 }  // namespace websocket::applications::vtpadserver

@@ -16,6 +16,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/thread/lock_guard.hpp>
 
+#include "connection/socket_traffic.hpp"
 #include "connection/write_budget.hpp"
 #include "wire/close_payload.hpp"
 #include "protocol/trace.hpp"
@@ -104,6 +105,17 @@ void server_session::start() {
     });
   });
   queue_->watch_socket(accept_socket().native_handle());
+  // Another connection's message that waits for room may make this one's slow message give way.
+  pump_.when_giving_way([weak = weak_from_this()] {
+    auto alive = boost::static_pointer_cast<server_session>(weak.lock());
+    if (!alive) return;
+    boost::asio::post(alive->strand_, [alive] {
+      if (alive->closed_ || alive->closing()) return;
+      utilities::trace(L"WARNING: this client's message came too slowly while another waited for room: closing",
+                       alive->trace_label_);
+      alive->pump_.give_way(*alive);
+    });
+  });
   // Responses and pen events are small and should leave at once.
   boost::system::error_code ignored;
   accept_socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
@@ -197,12 +209,19 @@ void server_session::watch_message_time() {
     look_at(message_watch_, last_read_ + message_time_limit, &server_session::handle_message_time);
 }
 
+std::chrono::steady_clock::time_point server_session::last_arrival() {
+  const std::optional<socket_traffic> traffic = traffic_of(accept_socket().native_handle());
+  if (!traffic) return last_read_;
+  return std::max(last_read_, std::chrono::steady_clock::now() - traffic->since_last_arrival);
+}
+
 void server_session::handle_message_time(const boost::system::error_code& error) {
   message_watch_.armed = false;
   if (error == boost::asio::error::operation_aborted || closed_ || closing() || !pump_.in_message()) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now < last_read_ + message_time_limit) {
-    watch_message_time();
+  const auto limit_ends = last_arrival() + message_time_limit;
+  if (now < limit_ends) {
+    look_at(message_watch_, limit_ends, &server_session::handle_message_time);
     return;
   }
   boost::system::error_code ignored;
@@ -349,10 +368,10 @@ void server_session::write_pending() {
 }
 
 void server_session::wait_for_client() {
-  // Each write that completes has moved some bytes: that is the progress the time limit
-  // and the budget look at.
+  // What the client takes from its socket meanwhile is the progress that the time limit and
+  // the budget look at.
   queue_->waiting_for_client();
-  look_at(write_watch_, std::chrono::steady_clock::now() + slow_reader_time_limit, &server_session::handle_write_time);
+  look_at(write_watch_, std::chrono::steady_clock::now() + progress_look_interval, &server_session::handle_write_time);
   with_stream([this](auto& stream) {
     stream.async_write_some(
         in_flight_buffers_,
@@ -403,12 +422,12 @@ void server_session::handle_frame_write(const boost::system::error_code& error, 
 void server_session::handle_write_time(const boost::system::error_code& error) {
   write_watch_.armed = false;
   if (error == boost::asio::error::operation_aborted || closed_) return;
-  const std::optional<std::chrono::steady_clock::time_point> since = queue_->waiting_since();
-  if (!since) return;  // nothing waits for the client; the next write looks again
+  const std::optional<client_progress::seen> seen = queue_->look_at_client();
+  if (!seen) return;  // nothing waits for the client; the next write looks again
   const auto now = std::chrono::steady_clock::now();
-  if (now < *since + slow_reader_time_limit || queue_->client_has_room()) {
-    // Within the limit, or the client has taken bytes and the server has not yet seen it.
-    look_at(write_watch_, std::max(*since, now) + slow_reader_time_limit, &server_session::handle_write_time);
+  const auto limit_ends = seen->last_taken + slow_reader_time_limit;
+  if (now < limit_ends) {
+    look_at(write_watch_, std::min(limit_ends, now + progress_look_interval), &server_session::handle_write_time);
     return;
   }
   utilities::trace(L"WARNING: the client has taken none of its messages for a while: closing", trace_label_);

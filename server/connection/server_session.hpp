@@ -47,6 +47,9 @@ class server_session : public session, public server_interface, private frame_pu
   // A client that takes none of what waits for it for this long is closed: it holds memory
   // and makes no progress. One that takes a little at a time stays as long as it takes.
   static constexpr std::chrono::seconds slow_reader_time_limit{10};
+  // How often the server looks at what such a client has taken while its writer waits: a
+  // client is closed at most this long after the limit has passed.
+  static constexpr std::chrono::milliseconds progress_look_interval{500};
   // A message whose bytes stop arriving for this long before it is complete closes the
   // connection. A steady upload takes as long as it takes.
   static constexpr std::chrono::seconds message_time_limit{10};
@@ -92,6 +95,9 @@ class server_session : public session, public server_interface, private frame_pu
                void (server_session::*look)(const boost::system::error_code&));
   // A message that has begun must not stop arriving for longer than the time limit.
   void watch_message_time();
+  // When the last byte came from the client: seen below the TLS layer, so a byte counts
+  // whatever record it belongs to.
+  std::chrono::steady_clock::time_point last_arrival();
   void handle_message_time(const boost::system::error_code& error);
 
   // frame_pump::handler

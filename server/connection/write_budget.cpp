@@ -39,9 +39,7 @@ bool write_budget::take(write_queue& queue, std::size_t bytes, std::size_t queue
     std::lock_guard lock(mutex_);
     if (queue.gave_way_ || queue.counted_ + bytes > queue_limit) return false;
     if (used_ + bytes > limit_) {
-      for (write_queue* stalled : stalled_largest_first()) {
-        // Its client may have made room that a busy server has not yet seen.
-        if (stalled->client_has_room()) continue;
+      for (write_queue* stalled : stalled_in_order_of_giving_way()) {
         given.push_back(stalled->give_way());
         // Its bytes in flight go back too: the connection is closed, which ends their write.
         used_ -= stalled->counted_;
@@ -80,17 +78,29 @@ std::size_t write_budget::in_use() const {
   return used_;
 }
 
-std::vector<write_queue*> write_budget::stalled_largest_first() const {
-  const clock::time_point cutoff = clock::now() - stall_grace_;
-  std::vector<write_queue*> stalled;
-  for (write_queue* candidate : queues_) {
-    if (candidate->gave_way_ || candidate->counted_ == 0) continue;
-    const std::optional<clock::time_point> since = candidate->waiting_since();
-    if (since && *since <= cutoff) stalled.push_back(candidate);
+std::vector<write_queue*> write_budget::stalled_in_order_of_giving_way() const {
+  struct candidate {
+    write_queue* queue;
+    client_progress::seen seen;
+  };
+  const clock::time_point now = clock::now();
+  std::vector<candidate> stalled;
+  for (write_queue* queue : queues_) {
+    if (queue->gave_way_ || queue->counted_ == 0) continue;
+    const std::optional<client_progress::seen> seen = queue->look_at_client();
+    if (seen && now - seen->last_taken >= stall_grace_) stalled.push_back({queue, *seen});
   }
-  std::sort(stalled.begin(), stalled.end(),
-            [](const write_queue* a, const write_queue* b) { return a->counted_ > b->counted_; });
-  return stalled;
+  // Those that read nothing first, the largest holder first; then those that read slowly, the
+  // one that took nothing for longest first.
+  std::sort(stalled.begin(), stalled.end(), [](const candidate& a, const candidate& b) {
+    if (a.seen.reads != b.seen.reads) return !a.seen.reads;
+    if (!a.seen.reads) return a.queue->counted_ > b.queue->counted_;
+    return a.seen.last_taken < b.seen.last_taken;
+  });
+  std::vector<write_queue*> order;
+  order.reserve(stalled.size());
+  for (const candidate& each : stalled) order.push_back(each.queue);
+  return order;
 }
 
 }  // namespace websocket::applications::vtpadserver

@@ -1,8 +1,9 @@
 // The memory that the outgoing queues of all connections hold together, the bytes handed to
 // the socket included. Each queue has a limit of its own; this one keeps many clients that do
 // not read from taking together the memory that the others need. When the total would pass it,
-// the clients that hold the most and have taken nothing for a while give way, the largest
-// first: they are to be closed, and what they held goes back at once. A client that takes its
+// the clients that have taken nothing for a while give way: those that read nothing, the
+// largest holder first, and only after them those that read, if slowly. They are to be closed,
+// and what they held goes back at once. A client that takes its
 // messages never pays for those that do not: when no client can give way, its frames are
 // counted all the same, and the ones that hold the memory are closed by their own time limit.
 #pragma once
@@ -22,9 +23,9 @@ class write_budget {
 
   // Bytes that all outgoing queues of the process together may hold.
   static constexpr std::size_t process_limit = 256u << 20;
-  // A client whose writer has waited this long for it to take a byte makes no progress. A page
-  // takes its messages within milliseconds; a pause of the server's own counts too, so this
-  // leaves room for a long request of another page.
+  // A client that has taken no byte for this long while its writer waits makes no progress. A
+  // page takes its messages within milliseconds; a pause of the server's own counts too, so
+  // this leaves room for a long request of another page.
   static constexpr clock::duration process_stall_grace = std::chrono::seconds(1);
 
   explicit write_budget(std::size_t limit, clock::duration stall_grace = process_stall_grace)
@@ -41,8 +42,8 @@ class write_budget {
 
   // Counts `bytes` for `queue` unless it would pass `queue_limit`: false then, and nothing is
   // counted. When the total would pass the limit, the queues that make no progress give way
-  // first, the largest first, until the bytes fit; `queue` too, when it is one of them, and
-  // then nothing is counted for it either.
+  // until the bytes fit, those of clients that read nothing first; `queue` too, when it is one
+  // of them, and then nothing is counted for it either.
   bool take(write_queue& queue, std::size_t bytes, std::size_t queue_limit);
   // Counts `bytes` whether or not they fit: for the few bytes of a close frame.
   void take_anyway(write_queue& queue, std::size_t bytes);
@@ -51,9 +52,9 @@ class write_budget {
   std::size_t in_use() const;
 
  private:
-  // The queues whose writer has waited for its client for the grace or longer, the largest
-  // holder first.
-  std::vector<write_queue*> stalled_largest_first() const;
+  // The queues whose client has taken nothing for the grace or longer, in the order in which
+  // they give way.
+  std::vector<write_queue*> stalled_in_order_of_giving_way() const;
 
   const std::size_t limit_;
   const clock::duration stall_grace_;

@@ -1,7 +1,5 @@
 #include "connection/write_queue.hpp"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -181,26 +179,14 @@ write_queue::way_given write_queue::give_way() {
   return given;
 }
 
-void write_queue::waiting_for_client() {
-  waiting_since_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+void write_queue::waiting_for_client() { progress_.start_waiting(client_progress::clock::now()); }
+
+void write_queue::client_took_bytes() { progress_.stop_waiting(); }
+
+std::optional<client_progress::seen> write_queue::look_at_client() {
+  return progress_.look(client_progress::clock::now());
 }
 
-void write_queue::client_took_bytes() { waiting_since_.store(not_waiting, std::memory_order_relaxed); }
-
-std::optional<std::chrono::steady_clock::time_point> write_queue::waiting_since() const {
-  const std::chrono::steady_clock::rep since = waiting_since_.load(std::memory_order_relaxed);
-  if (since == not_waiting) return std::nullopt;
-  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since));
-}
-
-void write_queue::watch_socket(int native_handle) { socket_.store(native_handle, std::memory_order_relaxed); }
-
-bool write_queue::client_has_room() const {
-  // A socket closed meanwhile, and its number given to another, answers for the other: the
-  // connection is ending anyway.
-  pollfd socket{socket_.load(std::memory_order_relaxed), POLLOUT, 0};
-  if (socket.fd < 0) return false;
-  return ::poll(&socket, 1, 0) == 1 && (socket.revents & POLLOUT) != 0;
-}
+void write_queue::watch_socket(int native_handle) { progress_.watch(native_handle); }
 
 }  // namespace websocket::applications::vtpadserver

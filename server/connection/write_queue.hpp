@@ -3,18 +3,17 @@
 // batch has left. A close frame is the last frame a queue takes.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include <boost/system/error_code.hpp>
+
+#include "connection/client_progress.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -67,16 +66,13 @@ class write_queue {
   bool closing() const;
 
   // The writer has handed bytes to a socket with no room for them, and waits for the client
-  // to take some: from now on it makes no progress, until `client_took_bytes`.
+  // to take some; `client_took_bytes` when the socket has taken them.
   void waiting_for_client();
   void client_took_bytes();
-  // Since when the writer has waited for the client; none while it does not wait.
-  std::optional<std::chrono::steady_clock::time_point> waiting_since() const;
-  // The socket the frames go to, -1 once it closes: a writer that has waited long may only
-  // not yet have seen that the client made room.
+  // What the client has taken while the writer waits; none while it does not wait.
+  std::optional<client_progress::seen> look_at_client();
+  // The socket the frames go to, -1 once it closes: its counts show what the client takes.
   void watch_socket(int native_handle);
-  // True when the socket has room for more bytes, so the client has taken some.
-  bool client_has_room() const;
 
  private:
   friend class write_budget;
@@ -108,11 +104,7 @@ class write_queue {
   bool close_queued_ = false;
   bool writing_ = false;
   bool shut_ = false;
-  // Ticks of the steady clock; `not_waiting` while the writer does not wait for the client.
-  static constexpr std::chrono::steady_clock::rep not_waiting =
-      std::numeric_limits<std::chrono::steady_clock::rep>::max();
-  std::atomic<std::chrono::steady_clock::rep> waiting_since_{not_waiting};
-  std::atomic<int> socket_{-1};
+  client_progress progress_;
 
   // Guarded by the budget's lock.
   std::size_t budget_index_ = 0;

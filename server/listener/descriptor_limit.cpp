@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace websocket::applications::vtpadserver {
 
@@ -12,6 +14,20 @@ namespace {
 constexpr rlim_t enough_descriptors = 1u << 16;
 // Descriptors kept for everything but connections, at most.
 constexpr std::size_t kept_descriptors = 64;
+
+// The descriptors the process has open now, the one that lists them not included; none when
+// they cannot be listed.
+std::size_t open_descriptors() {
+  std::error_code error;
+  std::filesystem::directory_iterator entries("/proc/self/fd", error);
+  if (error) return 0;
+  std::size_t count = 0;
+  for (const auto& entry : entries) {
+    static_cast<void>(entry);
+    ++count;
+  }
+  return count > 0 ? count - 1 : 0;
+}
 
 }  // namespace
 
@@ -28,8 +44,11 @@ std::size_t connections_that_fit(std::size_t wanted) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
   const auto open_limit = static_cast<std::size_t>(limit.rlim_cur);
-  // A small limit keeps a quarter for the rest of the process.
-  const std::size_t kept = std::min(kept_descriptors, open_limit / 4);
+  // What the process has open already is not there for connections; of the rest, a small limit
+  // keeps a quarter for what the process opens later (the pad drivers, a command on the
+  // simulated pad's control socket, the connection being accepted).
+  const std::size_t kept = open_descriptors() + std::min(kept_descriptors, open_limit / 4);
+  if (kept >= open_limit) return 1;
   return std::max<std::size_t>(1, std::min(wanted, open_limit - kept));
 }
 

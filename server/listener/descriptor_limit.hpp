@@ -9,8 +9,8 @@ namespace websocket::applications::vtpadserver {
 // limit of 1,024 would refuse clients long before the connection cap.
 void raise_descriptor_limit();
 
-// `wanted`, or fewer when the descriptors the process may open would run out first: the
-// listener, the pad drivers and the program keep some for themselves.
+// `wanted`, or fewer when the descriptors the process may open would run out first: those it has
+// open already count, and the listener, the pad drivers and the program keep some more.
 std::size_t connections_that_fit(std::size_t wanted);
 
 }  // namespace websocket::applications::vtpadserver

@@ -1,4 +1,7 @@
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,17 +29,32 @@ class soft_descriptor_limit {
 }  // namespace
 
 TEST(ServerDescriptorLimit, TheCapLeavesDescriptorsForTheRestOfTheProcess) {
+  rlimit current{};
+  ::getrlimit(RLIMIT_NOFILE, &current);
+  if (current.rlim_max < 4096) GTEST_SKIP() << "the hard limit is too low for the cases";
+  // What this process has open besides the test's own descriptors: the cap is below the limit by
+  // that and by a quarter of the limit, or 64 descriptors for a large one.
+  const soft_descriptor_limit large(4096);
+  const std::size_t open_before = 4096 - 64 - vt::connections_that_fit(100000);
   const struct {
     rlim_t soft;
     std::size_t wanted, fit;
-  } cases[] = {{4096, 2000, 2000}, {1024, 2000, 960}, {256, 2000, 192}, {64, 2000, 48}, {256, 100, 100}};
-  rlimit current{};
-  ::getrlimit(RLIMIT_NOFILE, &current);
+  } cases[] = {{4096, 2000, 2000}, {1024, 2000, 960 - open_before}, {256, 2000, 192 - open_before},
+               {64, 2000, 48 - open_before}, {256, 100, 100}};
   for (const auto& c : cases) {
-    if (c.soft > current.rlim_max) continue;
     const soft_descriptor_limit limit(c.soft);
     EXPECT_EQ(vt::connections_that_fit(c.wanted), c.fit) << c.soft;
   }
+}
+
+TEST(ServerDescriptorLimit, DescriptorsAlreadyOpenAreNotCountedForConnections) {
+  const soft_descriptor_limit limit(256);
+  const std::size_t before = vt::connections_that_fit(2000);
+  std::vector<int> opened;
+  for (int i = 0; i < 20; ++i) opened.push_back(::dup(0));
+  EXPECT_EQ(vt::connections_that_fit(2000), before - 20);
+  for (const int fd : opened) ::close(fd);
+  EXPECT_EQ(vt::connections_that_fit(2000), before);
 }
 
 TEST(ServerDescriptorLimit, RaisingTheSoftLimitReachesTheHardOne) {

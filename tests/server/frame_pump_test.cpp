@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -254,4 +256,67 @@ TEST_F(ServerPump, IncompleteMessagesOfAllPumpsShareOneBound) {
     EXPECT_TRUE(third.in_message());
   }
   EXPECT_EQ(budget.in_use(), 0u);
+}
+
+// Feeds `wire` in pieces of `piece` bytes until the pump closes; the bytes it took.
+std::size_t pump_in_pieces(vt::frame_pump& pump, recorder& sink, const bytes& wire, std::size_t piece) {
+  std::size_t at = 0;
+  while (at < wire.size() && !pump.closing()) {
+    const std::size_t n = std::min(piece, wire.size() - at);
+    pump.feed(wire.data() + at, n, sink);
+    at += n;
+  }
+  return at;
+}
+
+TEST_F(ServerPump, TheAllowanceCountsWhatTheBuffersAllocate) {
+  vt::input_budget budget(100, 1000);
+  // A message of 1,000 bytes fits however it arrives: its buffer grows to its declared size, no further.
+  vt::frame_pump fits(budget);
+  recorder fits_sink;
+  pump_in_pieces(fits, fits_sink, client_frame(0x81, std::string(1000, 's')), 100);
+  EXPECT_EQ(fits_sink.messages, strings{std::string(1000, 's')});
+  EXPECT_TRUE(fits_sink.closes.empty());
+  EXPECT_EQ(budget.in_use(), 0u);
+  // One of 2,000 bytes has a buffer of 1,600 once 900 have come in pieces: past the allowance
+  // and the bound, though what it holds is not.
+  vt::frame_pump grows(budget);
+  recorder grows_sink;
+  const std::size_t taken = pump_in_pieces(grows, grows_sink, client_frame(0x81, std::string(2000, 'l')), 100);
+  EXPECT_EQ(grows_sink.closes, (std::vector<std::optional<uint16_t>>{1009}));
+  EXPECT_LT(taken, 1000u);
+  EXPECT_EQ(budget.in_use(), 0u);
+}
+
+TEST_F(ServerPump, MessagesBehindThePaceGiveWayToOneThatWaitsForRoomTheFurthestBehindFirst) {
+  const bytes large = client_frame(0x81, std::string(500, 'a'));
+  const std::size_t most = large.size() - 10;
+  for (const bool kept_pace : {false, true}) {
+    // A pace of one byte a second: without a window to save time in, every message that has
+    // begun falls behind at once; with an hour's window none does within the test.
+    vt::input_budget budget(1000, 0, {1, kept_pace ? std::chrono::hours(1) : std::chrono::hours(0)});
+    vt::frame_pump first(budget), second(budget), waiting(budget);
+    recorder first_sink, second_sink, waiting_sink;
+    int first_told = 0, second_told = 0;
+    first.when_giving_way([&] { ++first_told; });
+    second.when_giving_way([&] { ++second_told; });
+    first.feed(large.data(), most, first_sink);
+    second.feed(large.data(), most, second_sink);
+    const bool answered = waiting.feed(large.data(), large.size(), waiting_sink);
+    EXPECT_EQ(answered, !kept_pace) << kept_pace;
+    EXPECT_EQ(first_told, kept_pace ? 0 : 1) << "the one that came first is furthest behind";
+    EXPECT_EQ(second_told, 0);
+    if (kept_pace) {
+      EXPECT_EQ(waiting_sink.reasons, strings{"no room for the message while others are incomplete"});
+      continue;
+    }
+    EXPECT_EQ(waiting_sink.messages, strings{std::string(500, 'a')});
+    // The one that gave way closes with 1008 at its next turn; what it held went back already.
+    first.give_way(first_sink);
+    EXPECT_EQ(first_sink.closes, (std::vector<std::optional<uint16_t>>{1008}));
+    EXPECT_EQ(first_sink.reasons, strings{"message too slow while others wait for room"});
+    second.feed(large.data() + most, 10, second_sink);
+    EXPECT_EQ(second_sink.messages, strings{std::string(500, 'a')});
+    EXPECT_EQ(budget.in_use(), 0u);
+  }
 }

@@ -10,6 +10,7 @@ import os
 import resource
 import select
 import socket
+import ssl
 import statistics
 import struct
 import sys
@@ -55,6 +56,83 @@ def raise_own_descriptor_limit(needed):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     if soft < needed:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, needed), hard))
+
+
+def in_parallel(work, cases):
+    """Runs `work(case)` for every case on threads of its own; the outcomes, or the exceptions, in order."""
+    outcomes = [None] * len(cases)
+
+    def run(i):
+        try:
+            outcomes[i] = work(cases[i])
+        except Exception as e:  # reported by the caller, beside the other cases' outcomes
+            outcomes[i] = e
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(cases))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return outcomes
+
+
+def wait_for_fewer_sockets(pid, sockets, patience):
+    """Seconds until process `pid` holds no more than `sockets` sockets; None after `patience`."""
+    started = time.monotonic()
+    while socket_count(pid) > sockets:
+        if time.monotonic() - started > patience:
+            return None
+        time.sleep(0.05)
+    return time.monotonic() - started
+
+
+class TlsRecords:
+    """A TLS client that decides how the bytes of its records travel: what it writes becomes
+    records at once, and `send_raw` hands their bytes to the socket at any pace."""
+
+    def __init__(self, port, context):
+        self.s = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.incoming, self.outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+        self.tls = context.wrap_bio(self.incoming, self.outgoing, server_hostname="localhost")
+        while True:
+            try:
+                self.tls.do_handshake()
+                break
+            except ssl.SSLWantReadError:
+                self.flush()
+                self.incoming.write(self.s.recv(65536))
+        self.flush()
+
+    def records(self, data):
+        """The bytes on the wire of `data`, one record per 16 KiB."""
+        self.tls.write(data)
+        return self.outgoing.read()
+
+    def flush(self):
+        self.s.sendall(self.outgoing.read())
+
+    def send(self, data):
+        self.s.sendall(self.records(data))
+
+    def recv(self, n):
+        while True:
+            try:
+                return self.tls.read(n)
+            except ssl.SSLWantReadError:
+                chunk = self.s.recv(65536)
+                if not chunk:
+                    return b""
+                self.incoming.write(chunk)
+
+    def upgrade(self):
+        self.send(b"GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+        reply = b""
+        while not reply.endswith(b"\r\n\r\n"):
+            chunk = self.recv(1)
+            assert chunk, reply
+            reply += chunk
+        assert reply.startswith(b"HTTP/1.1 101 "), reply
+        return self
 
 
 class ServedCase(unittest.TestCase):
@@ -294,6 +372,70 @@ class Incoming(ServedCase):
         for server, tls in servers:
             self.assert_serves(server, tls)
 
+    def test_bytes_of_a_tls_record_that_arrive_slowly_count_as_they_arrive(self):
+        """The middle of a message is one record of 16 KB sent at 1,200 bytes a second: it is
+        complete only after 13 s, but its bytes never stop for 10 s."""
+        server = self.serve(tls="right")
+        client = TlsRecords(server.port, server.tls_context()).upgrade()
+        wire = frame(0x1, big_request(18000))
+        client.send(wire[:1000])
+        slow = client.records(wire[1000:17000])
+        for at in range(0, len(slow), 600):
+            time.sleep(0.5)
+            client.s.sendall(slow[at:at + 600])
+        client.send(wire[17000:])
+        opcode, payload = read_frame(client)
+        self.assertEqual(opcode, 0x1, payload[:100])
+        self.assertEqual(json.loads(payload)["TOKEN_PARAM_RETURN_CODE"], "0")
+        client.s.close()
+        self.assert_serves(server, server.tls_context())
+
+    def test_messages_that_come_too_slowly_give_way_to_a_request_that_waits_for_room(self):
+        """Four messages of 32 MiB fill the bound but for their last 100 bytes, which come one
+        every 9 s: they keep within the limit on silence, and fall behind the pace."""
+        server = self.serve()
+        declared = 32 << 20
+        head = bytes([0x81, 0x80 | 127]) + struct.pack("!Q", declared) + b"\0\0\0\0"
+        dribblers, last_sent = [], []
+        for _ in range(4):
+            s = handshake(server.port)
+            s.settimeout(300)  # a server built with sanitizers takes its time over 32 MiB
+            s.sendall(head + b" " * (declared - 100))
+            dribblers.append(s)
+            last_sent.append(time.monotonic())
+        time.sleep(1)  # the server takes what waits in its socket buffers
+        page = handshake(server.port)
+        page.settimeout(60)
+        # While they still keep the pace, the page's request finds no room, as before. (A server
+        # built with sanitizers may take longer over the four than they have.)
+        if not server.instrumented():
+            page.sendall(frame(0x1, big_request(1 << 20)))
+            self.assertEqual(close_of(page), (1009, "no room for the message while others are incomplete"))
+        page.close()
+        # A byte each, some 9 s after the one before, twice.
+        for _ in range(2):
+            for i, s in enumerate(dribblers):
+                time.sleep(max(0.0, last_sent[i] + 8.5 - time.monotonic()))
+                s.sendall(b" ")
+                last_sent[i] = time.monotonic()
+        page = handshake(server.port)
+        page.settimeout(60)
+        page.sendall(frame(0x1, big_request(1 << 20)))
+        opcode, payload = read_frame(page)
+        self.assertEqual(opcode, 0x1, payload[:100])
+        self.assertEqual(json.loads(payload)["TOKEN_PARAM_RETURN_CODE"], "0")
+        # Those that gave way were told why; at least one had to.
+        gave_way = 0
+        for s in dribblers:
+            readable, _, _ = select.select([s], [], [], 0.5)
+            if readable:
+                self.assertEqual(close_of(s), (1008, "message too slow while others wait for room"))
+                gave_way += 1
+        self.assertGreater(gave_way, 0)
+        for s in dribblers + [page]:
+            s.close()
+        self.assert_serves(server)
+
     def test_read_buffers_of_idle_connections_shrink(self):
         server = self.serve()
         if server.sanitized():
@@ -406,6 +548,111 @@ class Outgoing(ServedCase):
     def test_replies_stuck_in_flight_over_tls(self):
         self.replies_stuck_in_flight("right")
 
+    def ask_for_reply(self, s, reply_size):
+        """Asks for a reply of about `reply_size` bytes: the command's name, echoed."""
+        s.sendall(frame(0x1, request("H" * reply_size).encode(), mask=b""))
+
+    def test_a_page_that_reads_slowly_but_steadily_keeps_its_connection(self):
+        """A reply of 20 MB taken at 16 KiB a second for 30 s, over ws and wss at once: the
+        server's writes wait for room far longer than its limit, but the client takes bytes
+        all the time. Then it takes the rest at once, all of it."""
+        tls_server = self.serve(tls="right")
+        cases = [(self.serve(), None), (tls_server, tls_server.tls_context())]
+
+        def read_slowly(case):
+            server, tls = case
+            sockets = socket_count(server.process.pid)
+            s = self.connect(server, tls)
+            self.ask_for_reply(s, 20_000_000)
+            head = b""
+            while len(head) < 10:
+                head += s.recv(10 - len(head))
+            whole = 10 + struct.unpack("!Q", head[2:])[0]
+            taken = len(head)
+            started = time.monotonic()
+            for second in range(1, 31):
+                time.sleep(max(0.0, started + second - time.monotonic()))
+                want = 16 << 10
+                while want:
+                    chunk = s.recv(want)
+                    if not chunk:
+                        return f"closed after {time.monotonic() - started:.1f} s and {taken} bytes"
+                    want -= len(chunk)
+                    taken += len(chunk)
+            # What its receive buffer holds could hide a close: the server's sockets show it.
+            if socket_count(server.process.pid) <= sockets:
+                return f"closed within 30 s, after {taken} bytes"
+            while taken < whole:
+                chunk = s.recv(1 << 20)
+                if not chunk:
+                    return f"closed at the end, after {taken} of {whole} bytes"
+                taken += len(chunk)
+            return "kept"
+        self.assertEqual(in_parallel(read_slowly, cases), ["kept", "kept"])
+        for server, tls in cases:
+            self.assert_serves(server, tls)
+
+    def test_clients_that_take_nothing_give_way_before_a_page_that_reads_slowly(self):
+        """A page takes its reply of 33 MB at 128 KiB a second while sixty clients that take
+        nothing ask for 4.4 MB each: more than the write budget together. Those give way, and
+        the page gets all of its reply."""
+        server = self.serve()
+        if server.sanitized():
+            self.skipTest("a server built with the address sanitizer takes minutes over the whole budget")
+        page = self.connect(server, None)
+        self.ask_for_reply(page, 33_000_000)
+        head = b""
+        while len(head) < 10:
+            head += page.recv(10 - len(head))
+        whole = 10 + struct.unpack("!Q", head[2:])[0]
+        taken = [len(head)]
+        reading = threading.Event()
+        reading.set()
+
+        def read_slowly():
+            while reading.is_set():
+                chunk = page.recv(16 << 10)
+                if not chunk:
+                    return
+                taken[0] += len(chunk)
+                time.sleep(0.125)
+        reader = threading.Thread(target=read_slowly)
+        reader.start()
+        try:
+            self.fill_with_non_readers(server, None, 60, 4_400_175)
+            time.sleep(3)
+        finally:
+            reading.clear()
+            reader.join()
+        while taken[0] < whole:
+            chunk = page.recv(1 << 20)
+            if not chunk:
+                break
+            taken[0] += len(chunk)
+        self.assertEqual(taken[0], whole)
+        self.assert_serves(server)
+
+    def test_a_client_that_takes_nothing_is_closed_ten_seconds_after_its_last_byte(self):
+        tls_server = self.serve(tls="right")
+        cases = [(self.serve(), None), (tls_server, tls_server.tls_context())]
+
+        def time_until_closed(case):
+            server, tls = case
+            sockets = socket_count(server.process.pid)
+            s = self.connect(server, tls, receive_buffer=4096)
+            self.ask_for_reply(s, 4_000_000)
+            # Its receive buffer is full as soon as the reply begins: nothing moves after that.
+            readable, _, _ = select.select([s], [], [], 60)
+            assert readable, "the reply never began"
+            return wait_for_fewer_sockets(server.process.pid, sockets, 30)
+        waited = in_parallel(time_until_closed, cases)
+        for seconds in waited:
+            self.assertIsInstance(seconds, float, waited)
+            self.assertGreater(seconds, 9.0, waited)
+            self.assertLess(seconds, 11.5, waited)
+        for server, tls in cases:
+            self.assert_serves(server, tls)
+
     def test_many_medium_holders_give_way_to_one_larger_reply(self):
         server = self.serve()
         reader = self.connect(server, None)
@@ -432,6 +679,30 @@ class Descriptors(ServedCase):
         for s in clients[::25] + clients[-3:]:
             self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
         for s in clients:
+            s.close()
+        self.assert_serves(server)
+
+
+    def test_a_small_descriptor_limit_leaves_room_for_the_pad_and_every_client_is_answered(self):
+        """With 48 descriptors, of which the program uses a good part itself, no client waits
+        unanswered in the backlog and the simulated pad's control socket takes commands."""
+        server = self.serve(limits=[(resource.RLIMIT_NOFILE, 48, 48)])
+        page = handshake(server.port)
+        self.assertEqual(ask_raw(page, "TOKEN_CMD_SEARCH_FOR_PADS")["TOKEN_PARAM_RETURN_CODE"], "0")
+        kept, refused = [page], 0
+        for _ in range(60):
+            try:
+                kept.append(handshake(server.port))
+            except (AssertionError, ConnectionError):
+                refused += 1  # closed as soon as it was accepted: over the cap
+        self.assertGreater(refused, 0)
+        self.assertGreater(len(kept), 10)
+        for s in kept:
+            self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
+        # It takes the command and answers: this one it finds wrong.
+        self.assertEqual(pad_control(server, {"cmd": "pen", "points": []}),
+                         {"ok": False, "error": '"points" must be a non-empty array'})
+        for s in kept:
             s.close()
         self.assert_serves(server)
 
