@@ -164,27 +164,38 @@ class PullWhileOpening(LongCase):
     """A pull that the presence watch notices while the open builds the pad, before the pad can
     hear of it: the watch's look falls about 100 ms after the search that opened the tablet."""
 
-    def test_the_pad_hears_of_the_pull_and_is_never_left_claimed(self):
+    def test_the_page_is_never_told_the_pad_is_open_after_it_heard_it_is_gone(self):
         async def go():
-            for round_ in range(20):
+            orders = set()
+            for round_ in range(30):
                 with self.fresh_server() as server:
                     async with websockets.connect(server.url(), max_queue=None) as ws, \
                             websockets.connect(server.url()) as other:
                         self.assertEqual(await self.code(ws, "TOKEN_CMD_SEARCH_FOR_PADS"), "0")
-                        await asyncio.sleep(random.uniform(0.080, 0.096))
+                        await asyncio.sleep(random.uniform(0.080, 0.098))
                         await ws.send(server_blackbox.request("TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0"))
                         await asyncio.sleep(random.uniform(0.0003, 0.001))
                         self.assertEqual(await self.control({"cmd": "disconnect"}), {"ok": True})
                         messages = []
                         while not any(m.get("TOKEN_CMD_ORIGIN") == "TOKEN_CMD_OPEN_PAD" for m in messages):
                             messages.append(json.loads(await asyncio.wait_for(ws.recv(), 10)))
-                        opened = [m for m in messages if m.get("TOKEN_CMD_ORIGIN")][0]["TOKEN_PARAM_RETURN_CODE"]
-                        self.assertIn(opened, ("0", "-25"), round_)
-                        # An open that built its pad is followed (or preceded) by the pull.
-                        if opened == "0" and not any(m.get("TOKEN_CMD") == "TOKEN_CMD_DISCONNECT" for m in messages):
+                        opened = messages[-1]["TOKEN_PARAM_RETURN_CODE"]
+                        told_before = [m.get("TOKEN_CMD") for m in messages[:-1]].count("TOKEN_CMD_DISCONNECT")
+                        if opened == "0":
+                            # A pad the page was told is open: the pull follows, never precedes.
+                            self.assertEqual(told_before, 0, (round_, messages))
                             self.assertEqual(await self.disconnection(ws), "0", round_)
-                        self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "-5", round_)
+                        else:
+                            self.assertEqual(opened, "-25", (round_, messages))
+                        events = []
+                        self.assertEqual((await self.ask(ws, "TOKEN_CMD_SIGNATURE_START", events))["TOKEN_PARAM_RETURN_CODE"],
+                                         "-5", round_)
+                        told = told_before + (opened == "0") + [e.get("TOKEN_CMD") for e in events].count(
+                            "TOKEN_CMD_DISCONNECT")
+                        self.assertLessEqual(told, 1, round_)  # told once at most
                         self.assertEqual(await self.code(other, "TOKEN_CMD_SEARCH_FOR_PADS"), "0", round_)
+                        orders.add((opened, told_before))
+            print("\nopen answers and pulls told before them:", sorted(orders), file=sys.stderr)
         self.run_async(go())
 
 
