@@ -54,9 +54,10 @@ void wacom_bridge::set_pen_handlers() {
 
 int32_t wacom_bridge::start_capture() {
   lock_type lock(mutex_);
-  samples_.clear();  // a new start begins a new signature
+  // A start while a capture runs changes nothing: the signer goes on with what is signed.
   if (reader_running()) return 0;
   if (tablet_ == 0) return WGSS_NOT_CONNECTED;
+  samples_.clear();  // a new capture begins a new signature
   // A reader that ended on its own (a read error, a pulled tablet) reads nothing: a start
   // must not take it for a running capture and report success.
   stop_reader(lock);
