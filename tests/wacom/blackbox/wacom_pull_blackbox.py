@@ -12,7 +12,10 @@ import contextlib
 import json
 import os
 import random
+import re
+import signal
 import sys
+import time
 
 import websockets
 
@@ -196,6 +199,72 @@ class PullWhileOpening(LongCase):
                         self.assertEqual(await self.code(other, "TOKEN_CMD_SEARCH_FOR_PADS"), "0", round_)
                         orders.add((opened, told_before))
             print("\nopen answers and pulls told before them:", sorted(orders), file=sys.stderr)
+        self.run_async(go())
+
+
+class PullMidStroke(LongCase):
+    """A pull while the pen is down, sent on another connection of the control socket than the
+    pen line it cuts short."""
+
+    def test_the_stroke_ends_where_the_pen_was_and_the_page_hears_of_the_pull_once(self):
+        count = 2000  # 1 ms apart: a stroke of two seconds
+        points = [[20 + i // 4, 200 + i % 2, 600, i] for i in range(count)]
+
+        async def go():
+            async with websockets.connect(self.server.url(), max_queue=None) as ws:
+                await self.open_and_start(ws)
+                pen = asyncio.ensure_future(self.control({"cmd": "pen", "points": points}))
+                received = []
+                while len(received) < 50:
+                    message = json.loads(await asyncio.wait_for(ws.recv(), 10))
+                    self.assertEqual(message.get("TOKEN_CMD"), "TOKEN_CMD_SIGNATURE_POINT", message)
+                    received.append(message)
+                self.assertEqual(await self.control({"cmd": "disconnect"}), {"ok": True})
+                answer = await asyncio.wait_for(pen, 10)
+                self.assertFalse(answer["ok"], answer)
+                sent = re.fullmatch(r"the tablet was disconnected during the replay: (\d+) of 2000 points were sent",
+                                    answer["error"])
+                self.assertIsNotNone(sent, answer)
+                while received[-1].get("TOKEN_CMD") != "TOKEN_CMD_DISCONNECT":
+                    received.append(json.loads(await asyncio.wait_for(ws.recv(), 10)))
+                self.assertEqual(received[-1]["TOKEN_PARAM_PAD_INDEX"], "0")
+                drawn = [(m["TOKEN_PARAM_POINT"]["x"], m["TOKEN_PARAM_POINT"]["y"]) for m in received[:-1]]
+                self.assertEqual({m.get("TOKEN_CMD") for m in received[:-1]}, {"TOKEN_CMD_SIGNATURE_POINT"})
+                # Nothing after the pull: no point, and no second word of it.
+                then = []
+                self.assertEqual((await self.ask(ws, "TOKEN_CMD_SIGNATURE_START", then))["TOKEN_PARAM_RETURN_CODE"], "-5")
+                self.assertEqual(then, [])
+                # The first points of the stroke, in order, none of those the pull cut off.
+                self.assertLessEqual(len(drawn), int(sent.group(1)))
+                self.assertLess(int(sent.group(1)), count)
+                expected = [(str(wacom_blackbox.page_coordinate(x * 15, 0)), str(wacom_blackbox.page_coordinate(y * 15, 1)))
+                            for x, y, _, _ in points[:len(drawn)]]
+                self.assertEqual(drawn, expected)
+                # The capture has ended with the pad: nothing is handed out as a signature.
+                for cmd in ("TOKEN_CMD_SIGNATURE_CONFIRM", "TOKEN_CMD_SIGNATURE_SIGN_DATA"):
+                    self.assertEqual(await self.code(ws, cmd), "-5", cmd)
+                self.assertEqual(await self.control({"cmd": "pen", "points": points[:2]}),
+                                 {"ok": False, "error": "the tablet has been disconnected"})
+        self.run_async(go())
+
+    def test_a_program_that_ends_does_not_wait_for_a_replay(self):
+        points = [[20 + i // 10, 200, 600, 10 * i] for i in range(3000)]  # a stroke of 30 seconds
+
+        async def go():
+            async with websockets.connect(self.server.url(), max_queue=None) as ws:
+                await self.open_and_start(ws)
+                pen = asyncio.ensure_future(self.control({"cmd": "pen", "points": points}))
+                message = json.loads(await asyncio.wait_for(ws.recv(), 10))
+                self.assertEqual(message.get("TOKEN_CMD"), "TOKEN_CMD_SIGNATURE_POINT", message)
+                ending = time.monotonic()
+                self.server.process.send_signal(signal.SIGTERM)
+                ended = await asyncio.get_running_loop().run_in_executor(None, self.server.process.wait, 25)
+                self.assertEqual(ended, 0)
+                self.assertLess(time.monotonic() - ending, 10)
+                # The line is cut short: its answer says so, or the program ended before it went out.
+                with contextlib.suppress(ValueError, OSError):
+                    answer = await asyncio.wait_for(pen, 10)
+                    self.assertFalse(answer["ok"], answer)
         self.run_async(go())
 
 
