@@ -9,7 +9,22 @@
 
 namespace websocket::applications::vtpadserver {
 
-std::vector<CVTPadActiveXServer*> CVTPadActiveXServer::active_controls_;
+namespace {
+
+// The list of live controls outlasts the static objects of the library and of the host: a host
+// that calls exit() while its page's thread still runs the delivery timers has them walk this list
+// until the process is gone. It holds no memory while no control lives, so that a library
+// unloaded after its last control leaves nothing behind.
+union lasting_control_list {
+  constexpr lasting_control_list() : controls() {}
+  ~lasting_control_list() {}  // the list stays as it is
+  std::vector<CVTPadActiveXServer*> controls;
+};
+lasting_control_list lasting_controls;
+
+}  // namespace
+
+std::vector<CVTPadActiveXServer*>& CVTPadActiveXServer::active_controls_ = lasting_controls.controls;
 std::mutex CVTPadActiveXServer::active_controls_mutex_;
 std::mutex CVTPadActiveXServer::js_to_pad_from_client_mutex_;
 
@@ -71,6 +86,7 @@ bool CVTPadActiveXServer::no_active_controls() {
 void CVTPadActiveXServer::remove_from_active_controls() {
   std::lock_guard lock(active_controls_mutex_);
   active_controls_.erase(std::remove(active_controls_.begin(), active_controls_.end(), this), active_controls_.end());
+  if (active_controls_.empty()) std::vector<CVTPadActiveXServer*>().swap(active_controls_);
 }
 
 HRESULT CVTPadActiveXServer::QueryInterface(REFIID riid, void** ppv) {

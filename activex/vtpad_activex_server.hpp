@@ -80,8 +80,9 @@ class CVTPadActiveXServer final : public IVTPadActiveXServer,
   UINT_PTR pad_to_js_timer() const { return pad_to_js_timer_.load(); }
 
   // Process-wide: the live controls in order of construction, searched by the timer callback,
-  // and the lock that lets one request of the process run at a time.
-  static std::vector<CVTPadActiveXServer*> active_controls_;
+  // and the lock that lets one request of the process run at a time. The list is never destroyed
+  // (see vtpad_activex_server.cpp).
+  static std::vector<CVTPadActiveXServer*>& active_controls_;
   static std::mutex active_controls_mutex_;
   static std::mutex js_to_pad_from_client_mutex_;
 

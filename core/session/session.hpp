@@ -119,6 +119,10 @@ class session : public boost::enable_shared_from_this<session>, private boost::n
   // Takes the index of a pad removal that a pad event left to the running request, if there is
   // one; `request_ends` also marks the request as ended, in the same step.
   std::optional<int32_t> take_removal_left_to_request(bool request_ends);
+  // Sends an answer that says the pad is there, unless a pad event has meanwhile told the page
+  // it is gone and left its removal to this request (false then, and nothing is sent). A removal
+  // left later waits for the answer to go out, so the page hears of it afterwards.
+  bool send_unless_pad_removed(const dataframe& answer);
   // A Wacom tablet pulled while this session's pad holds it goes as any disconnection does
   // before a search or an open looks at the tablets again: the pad is told on this thread (the
   // page hears of it and the pad goes, taking Wacom mode with it), or, when the reader or the

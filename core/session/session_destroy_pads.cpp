@@ -50,4 +50,14 @@ void session::destroy_pads(int32_t index) {
   if (session_with_opened_device_ != nullptr) session_with_opened_device_->store(nullptr);
 }
 
+bool session::send_unless_pad_removed(const dataframe& answer) {
+  // The removal is left under this lock before the page is told of the pull (pad::disconnect_event
+  // sends its event once destroy_pads has returned), so holding it while the answer goes out
+  // puts the answer either after a pull the page has heard of (refused here) or before it.
+  std::lock_guard request_state(request_state_mutex_);
+  if (pad_removal_pending_) return false;
+  send_frame(answer);
+  return true;
+}
+
 }  // namespace websocket::applications::vtpadserver

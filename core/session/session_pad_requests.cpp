@@ -14,6 +14,7 @@
 #include "device/wacom_support.hpp"
 #include "pads/defaultpad.hpp"
 #include "pads/pad_events.hpp"
+#include "protocol/json.hpp"
 #include "protocol/return_code.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
@@ -194,7 +195,14 @@ void session::open_pad(const tstring& pad_index) {
     if (whole < 0) return finish(whole);
     utilities::put_text(response, TOKEN_PARAM_PAD_DISPLAY_RESOLUTION, decimal(resolution));
   }
-  finish(0);
+  utilities::put_return_code(response, 0);
+  dataframe opened_answer;
+  utilities::append_json(response, opened_answer);
+  if (send_unless_pad_removed(opened_answer)) return;
+  // The page has been told that the pad is gone: it must not hear that it is open.
+  utilities::trace(L"the pad was disconnected while it was being opened, index: ", index, trace_label_);
+  response = response_for(TOKEN_CMD_OPEN_PAD);
+  finish(-25);
 }
 
 void session::close_pad(const tstring& pad_index) {

@@ -195,8 +195,7 @@ int32_t wacom_bridge::read_capabilities() {
 int32_t wacom_bridge::close() {
   lock_type lock(mutex_);
   stop_presence_watch(lock);
-  stop_reader(lock);
-  reap_readers(lock, true);
+  let_readers_go(lock);
   int32_t result = 1;
   if (tablet_ != 0) {
     call<wgss_tablet_byte_fn>(WGSS_TABLET_INKING, tablet_, uint8_t{0});

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -98,9 +99,16 @@ class wacom_bridge final : public wacom_support {
   uint8_t encoding_mode(uint16_t product_id, uint8_t capability_byte);
 
   // Capture side (wacom_capture.cpp, wacom_pen.cpp).
+  using clock = std::chrono::steady_clock;
   bool reader_running() const;
-  bool stop_reader(lock_type& lock);
-  void reap_readers(lock_type& lock, bool wait_for_all);
+  // Tells the capture's reader to stop and waits for it until `deadline`; true when one ran.
+  bool stop_reader(lock_type& lock, clock::time_point deadline);
+  // Joins the readers told to stop earlier that end by `deadline`; with `let_go`, the others are
+  // let go (they touch nothing of the support any more and are joined by the thread keeper).
+  void reap_readers(lock_type& lock, clock::time_point deadline, bool let_go);
+  // A close's end of the readers: the running one and those told to stop earlier share one wait,
+  // as long as a stop's, and whichever has not ended then is let go.
+  void let_readers_go(lock_type& lock);
   // The threads' own functions touch the support only through `bridge` and under a use of
   // their access object: a thread that a close let go may outlive the support.
   static void read_loop(const std::shared_ptr<reader_run>& run);

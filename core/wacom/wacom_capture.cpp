@@ -30,9 +30,8 @@ namespace websocket::applications::vtpadserver {
 
 namespace {
 
+// How long a stop or a close waits for a reader before it leaves it to end on its own.
 constexpr auto stop_wait = std::chrono::milliseconds(500);
-// How long a close waits for readers that did not end in time before it lets them go.
-constexpr int close_waits = 10;
 
 // The reader runs below normal priority, as pen input must never crowd out requests.
 void lower_priority() {
@@ -54,13 +53,14 @@ void wacom_bridge::set_pen_handlers() {
 
 int32_t wacom_bridge::start_capture() {
   lock_type lock(mutex_);
-  samples_.clear();  // a new start begins a new signature
+  // A start while a capture runs changes nothing: the signer goes on with what is signed.
   if (reader_running()) return 0;
   if (tablet_ == 0) return WGSS_NOT_CONNECTED;
+  samples_.clear();  // a new capture begins a new signature
   // A reader that ended on its own (a read error, a pulled tablet) reads nothing: a start
   // must not take it for a running capture and report success.
-  stop_reader(lock);
-  reap_readers(lock, false);
+  stop_reader(lock, clock::now() + stop_wait);
+  reap_readers(lock, clock::now(), false);
   set_pen_handlers();
   // Each capture reads a queue of its own; the previous one is given back first.
   if (queue_ != 0) call<wgss_queue_release_fn>(WGSS_QUEUE_RELEASE, queue_);
@@ -91,8 +91,8 @@ int32_t wacom_bridge::stop_capture() {
   lock_type lock(mutex_);
   call<wgss_tablet_fn>(WGSS_TABLET_RESET, tablet_);
   const int32_t result = call<wgss_tablet_byte_fn>(WGSS_TABLET_INKING, tablet_, uint8_t{0});
-  const bool stopped = stop_reader(lock);
-  reap_readers(lock, false);
+  const bool stopped = stop_reader(lock, clock::now() + stop_wait);
+  reap_readers(lock, clock::now(), false);
   return stopped ? 0 : result;
 }
 
@@ -106,7 +106,7 @@ int32_t wacom_bridge::cancel_capture() {
 
 bool wacom_bridge::reader_running() const { return reader_ != nullptr && !reader_->has_ended(); }
 
-bool wacom_bridge::stop_reader(lock_type& lock) {
+bool wacom_bridge::stop_reader(lock_type& lock, clock::time_point deadline) {
   if (!stop_event_ || reader_ == nullptr) return false;
   writing_to_client_allowed = false;
   capture_stopped_ = true;
@@ -121,7 +121,7 @@ bool wacom_bridge::stop_reader(lock_type& lock) {
     return true;
   }
   lock.unlock();
-  const bool ended = run->wait_ended(stop_wait);
+  const bool ended = run->wait_ended_until(deadline);
   if (ended) run->thread.join();
   lock.lock();
   if (!ended) {
@@ -133,7 +133,13 @@ bool wacom_bridge::stop_reader(lock_type& lock) {
   return true;
 }
 
-void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
+void wacom_bridge::let_readers_go(lock_type& lock) {
+  const clock::time_point deadline = clock::now() + stop_wait;
+  stop_reader(lock, deadline);
+  reap_readers(lock, deadline, true);
+}
+
+void wacom_bridge::reap_readers(lock_type& lock, clock::time_point deadline, bool let_go) {
   if (stopping_.empty()) return;
   std::vector<std::shared_ptr<reader_run>> runs = std::move(stopping_);
   stopping_.clear();
@@ -145,14 +151,15 @@ void wacom_bridge::reap_readers(lock_type& lock, bool wait_for_all) {
       run = nullptr;
       continue;
     }
-    for (int waited = 0; wait_for_all && waited < close_waits && !run->wait_ended(stop_wait); ++waited)
-      utilities::trace(L"WARNING: waiting for a Wacom reader to end");
-    if (wait_for_all && run->let_go_unless_ended()) {
+    if (run->wait_ended_until(deadline)) {
+      run->thread.join();
+      joined.push_back(std::move(run));
+    } else if (let_go && run->let_go_unless_ended()) {
       // It touches nothing of the support from now on and gives its queue back when it ends.
       utilities::trace(L"WARNING: a Wacom reader did not end; it is let go");
       wacom_threads::keep(std::move(run->thread), run);
       run = nullptr;
-    } else if (run->has_ended()) {
+    } else if (let_go) {  // it ended just now
       run->thread.join();
       joined.push_back(std::move(run));
     }

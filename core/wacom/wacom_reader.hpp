@@ -21,9 +21,12 @@ namespace websocket::applications::vtpadserver {
 // wacom_threads.hpp once it has ended.
 class wacom_thread_run {
  public:
-  bool wait_ended(std::chrono::milliseconds timeout) {
+  bool wait_ended_until(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [this] { return ended_; });
+    return changed_.wait_until(lock, deadline, [this] { return ended_; });
+  }
+  bool wait_ended(std::chrono::milliseconds timeout) {
+    return wait_ended_until(std::chrono::steady_clock::now() + timeout);
   }
   bool has_ended() { return wait_ended(std::chrono::milliseconds(0)); }
   // The thread's last step; true when it was let go.

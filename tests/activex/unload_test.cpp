@@ -152,9 +152,10 @@ TEST_F(ActiveXUnloadWacom, ASearchThatFoundATabletLetsTheLibraryGoCleanly) {
   EXPECT_TRUE(threads_back_to(threads_before_)) << "a thread outlives the library";
 }
 
-// A capture's reader blocked in the device outlives every wait of the close: the library stays
-// until it has ended.
+// A capture's reader blocked in the device outlives the wait of the close, which lets it go
+// after about half a second instead of holding up the page: the library stays until it has ended.
 TEST_F(ActiveXUnloadWacom, AReaderBlockedInTheDeviceKeepsTheLibraryUntilItEnds) {
+  std::chrono::steady_clock::time_point released;
   {
     page_with_control page;
     EXPECT_EQ(field(page.ask("TOKEN_CMD_SEARCH_FOR_PADS"), "TOKEN_PARAM_RETURN_CODE"), "0");
@@ -164,7 +165,10 @@ TEST_F(ActiveXUnloadWacom, AReaderBlockedInTheDeviceKeepsTheLibraryUntilItEnds) 
     // Once the reader is in its read, the read no longer asks whether to stop.
     ASSERT_TRUE(reader_in_its_read());
     wgsssim_hold_reads(1);
+    released = std::chrono::steady_clock::now();
   }
+  EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(2500))
+      << "the page's release waited for the device";
   CoFreeUnusedLibraries();
   EXPECT_TRUE(library_.is_loaded());
   wgsssim_hold_reads(0);

@@ -516,15 +516,18 @@ TEST_F(WacomBridge, ASignatureTooLongForItsDataIsRefusedByDataAndImageAlike) {
   }
 }
 
-// A read blocked in the device keeps its reader past every wait of a close, which lets it go;
-// when the read comes back with a report, the support is gone. The reader is joined all the same.
+// A read blocked in the device keeps its reader past the wait of a close, which then lets it go
+// (the close waits about half a second, not for the device); when the read comes back with a
+// report, the support is gone. The reader is joined all the same.
 TEST_F(WacomBridge, AReaderThatACloseLetGoTouchesNothingOfTheSupportAfterwards) {
   open(unit_tablet);
   wgsssim_hold_reads(1);
   start();
   // The reader has taken the report and is back in a read that no longer asks whether to stop.
   ASSERT_TRUE(called(WGSS_QUEUE_READ, 2));
+  const auto closing = std::chrono::steady_clock::now();
   EXPECT_EQ(bridge_->close(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(2500));
   bridge_.reset();
   EXPECT_FALSE(vt::wacom_threads::all_joined());
   const std::vector<wgsssim_pen_sample> late{down(100, 100)};

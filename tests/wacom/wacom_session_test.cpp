@@ -158,6 +158,32 @@ TEST_F(WacomSession, TabletIsFoundOpenedSignedOnAndClosed) {
   EXPECT_EQ(state.attached, 0);
 }
 
+// A start while the capture runs changes nothing: what was signed before it stays in the signature.
+TEST_F(WacomSession, ASecondStartDuringACaptureKeepsWhatWasSigned) {
+  tablets("161");
+  ASSERT_EQ(code(ask("TOKEN_CMD_SEARCH_FOR_PADS")), 0);
+  ASSERT_EQ(code(ask("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")")), 0);
+  ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
+  // A stroke of `count` samples along a row of the pen area, the last with the pen lifted.
+  const auto stroke = [](uint16_t y, uint16_t count) {
+    std::vector<wgsssim_pen_sample> samples;
+    for (uint16_t i = 0; i + 1 < count; ++i) samples.push_back({1, 1, 500, static_cast<uint16_t>(1000 + 40 * i), y});
+    samples.push_back({1, 0, 0, static_cast<uint16_t>(1000 + 40 * (count - 1)), y});
+    return samples;
+  };
+  EXPECT_EQ(sent_for(stroke(2000, 20)).size(), 20u);
+  EXPECT_EQ(code(ask("TOKEN_CMD_SIGNATURE_START")), 0);
+  EXPECT_EQ(sent_for(stroke(3000, 11)).size(), 11u);
+  ASSERT_EQ(code(ask("TOKEN_CMD_SIGNATURE_CONFIRM")), 0);
+  const tptree sign_data = ask("TOKEN_CMD_SIGNATURE_SIGN_DATA");
+  ASSERT_EQ(code(sign_data), 0);
+  const auto imported = import_sign_data(utilities::decode_base64(text(sign_data, L"TOKEN_PARAM_SIGNATURE_SIGN_DATA")));
+  ASSERT_TRUE(imported.has_value());
+  ASSERT_EQ(imported->points.size(), 31u);
+  EXPECT_EQ(imported->points.front()[1], 2000.0);
+  EXPECT_EQ(imported->points.back()[1], 3000.0);
+}
+
 // A search that meets a pulled tablet before the reader or the watch does: the page hears of the
 // pull before the search's answer, its pad goes, and the search lists the tablets that are left.
 TEST_F(WacomSession, ASearchAfterAPullTellsThePageAndListsTheTabletsThatAreLeft) {

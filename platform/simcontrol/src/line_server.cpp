@@ -24,7 +24,7 @@ bool blank(const std::string& line) { return line.find_first_not_of(" \t\r\n") =
 
 class connection : public std::enable_shared_from_this<connection> {
  public:
-  connection(const line_server::handler& answer, stream_protocol::socket socket)
+  connection(const line_server::deferred_handler& answer, stream_protocol::socket socket)
       : answer_(answer), socket_(std::move(socket)), buffer_(line_server::max_line) {}
 
   void start() { read_line(); }
@@ -40,15 +40,22 @@ class connection : public std::enable_shared_from_this<connection> {
       self->buffer_.consume(length);
       // A blank line (a client's habit of ending with an extra line feed) asks for nothing.
       if (blank(line)) return self->read_line();
-      self->reply_ = self->answer_(line) + "\n";
-      boost::asio::async_write(self->socket_, boost::asio::buffer(self->reply_),
-                               [self](boost::system::error_code write_error, std::size_t) {
-                                 if (!write_error) self->read_line();
-                               });
+      self->answer_(line, [self](std::string answer) {
+        boost::asio::post(self->socket_.get_executor(),
+                          [self, answer = std::move(answer)]() mutable { self->write(std::move(answer)); });
+      });
     });
   }
 
-  const line_server::handler& answer_;
+  void write(std::string answer) {
+    reply_ = std::move(answer) + "\n";
+    auto self = shared_from_this();
+    boost::asio::async_write(socket_, boost::asio::buffer(reply_), [self](boost::system::error_code error, std::size_t) {
+      if (!error) self->read_line();
+    });
+  }
+
+  const line_server::deferred_handler& answer_;
   stream_protocol::socket socket_;
   boost::asio::streambuf buffer_;
   std::string reply_;
@@ -117,7 +124,7 @@ constexpr std::chrono::milliseconds wait_for_descriptors{50};
 }  // namespace
 
 struct line_server::impl {
-  impl(const std::string& socket_path, handler handle)
+  impl(const std::string& socket_path, deferred_handler handle)
       : path(socket_path), answer(std::move(handle)), acceptor(io), retry_timer(io) {
     claim_path(path);
     const stream_protocol::endpoint endpoint(path);
@@ -173,7 +180,7 @@ struct line_server::impl {
   }
 
   std::string path;
-  handler answer;
+  deferred_handler answer;
   std::optional<file_identity> created;
   boost::asio::io_context io;
   stream_protocol::acceptor acceptor;
@@ -182,6 +189,11 @@ struct line_server::impl {
 };
 
 line_server::line_server(const std::string& path, handler answer)
+    : line_server(
+          path, [answer = std::move(answer)](const std::string& line, const reply& give) { give(answer(line)); },
+          answers_later{}) {}
+
+line_server::line_server(const std::string& path, deferred_handler answer, answers_later)
     : impl_(std::make_unique<impl>(path, std::move(answer))) {}
 
 line_server::~line_server() = default;

@@ -15,11 +15,6 @@ namespace {
 
 using lock = std::unique_lock<std::mutex>;
 
-void put16(std::vector<uint8_t>& r, std::size_t at, uint16_t v) {
-  r[at] = static_cast<uint8_t>(v & 0xFF);
-  r[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 }  // namespace
 
 CONTROL int32_t wgsssim_configure(const char* tablets) {
@@ -36,18 +31,7 @@ CONTROL int32_t wgsssim_pen(uint32_t index, const wgsssim_pen_sample* samples, s
   simulator& sim = simulator::instance();
   lock guard(sim.mutex);
   if (index >= sim.devices.size()) return -1;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::vector<uint8_t> report(1 + record_size, 0);
-    report[0] = record_size == 8 ? WGSS_REPORT_PEN8 : WGSS_REPORT_PEN10;
-    report[1] = samples[i].in_range;
-    report[2] = samples[i].touching;
-    put16(report, 3, samples[i].pressure);
-    put16(report, 5, samples[i].x);
-    put16(report, 7, samples[i].y);
-    for (auto& [handle, q] : sim.queues)
-      if (q.tablet == index) q.reports.push_back(report);
-  }
-  sim.changed.notify_all();
+  for (std::size_t i = 0; i < count; ++i) sim.queue_pen(index, samples[i], record_size);
   return 0;
 }
 

@@ -2,15 +2,15 @@
 // moves the simulated tablet's pen, presses its screen's buttons and pulls it, one JSON object
 // per line. Positions are display pixels, as on the screen the tablet shows; they reach the
 // reader in sensor units, as a real tablet reports them.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "control_request.h"
 #include "line_server.h"
+#include "pen_replays.hpp"
 #include "simulator.hpp"
 #include "wgsssim_control.h"
 
@@ -23,14 +23,8 @@ using simcontrol::json;
 using simcontrol::number;
 using simcontrol::whole_number;
 
-// A pen request replays its points in real time; this keeps one request from holding the
-// socket for long.
+// A pen request replays its points in real time; this keeps one line from replaying for long.
 constexpr int32_t longest_replay_ms = 60000;
-
-struct pen_point {
-  wgsssim_pen_sample sample;
-  int32_t time_ms;
-};
 
 // The tablet a request names: "index", or the first one.
 int32_t tablet_index(const json& request) {
@@ -80,22 +74,6 @@ std::vector<pen_point> read_points(const json& points, const tablet_spec& spec) 
   return read;
 }
 
-// Queues each point when its time has come, measured from the first.
-void replay(uint32_t index, const std::vector<pen_point>& points) {
-  const auto start = std::chrono::steady_clock::now();
-  for (const pen_point& point : points) {
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(point.time_ms - points.front().time_ms));
-    wgsssim_pen(index, &point.sample, 1, 10);
-  }
-}
-
-void pen(const json& request) {
-  simcontrol::only_keys(request, {"cmd", "points", "index"});
-  uint32_t index = 0;
-  const tablet_spec spec = readable_tablet(request, index);
-  replay(index, read_points(field(request, "points"), spec));
-}
-
 // The pen goes down at the position and comes up there: the button under it is pressed.
 void press(const json& request) {
   simcontrol::only_keys(request, {"cmd", "x", "y", "index"});
@@ -119,21 +97,44 @@ void disconnect(const json& request) {
   wgsssim_disconnect(static_cast<uint32_t>(index));
 }
 
-std::string answer(const std::string& line) {
+// Lives as long as the process (the library is never unloaded, see CMakeLists.txt); made before
+// the socket and stopped before it goes, so that every replay has answered by then.
+pen_replays* replays = nullptr;
+
+std::string replay_answer(const replay_outcome& outcome, std::size_t points) {
+  if (outcome.sent == points) return simcontrol::ok_reply();
+  return simcontrol::error_reply((outcome.tablet_gone ? "the tablet was disconnected during the replay: "
+                                                      : "the replay was ended: ") +
+                                 std::to_string(outcome.sent) + " of " + std::to_string(points) + " points were sent");
+}
+
+// A pen line is answered once its replay has ended, on the replay's thread; a replay holds up
+// neither the other connections nor a pull, which ends it.
+void pen(const json& request, const simcontrol::line_server::reply& give) {
+  simcontrol::only_keys(request, {"cmd", "points", "index"});
+  uint32_t index = 0;
+  const tablet_spec spec = readable_tablet(request, index);
+  std::vector<pen_point> points = read_points(field(request, "points"), spec);
+  const std::size_t count = points.size();
+  replays->start(index, std::move(points),
+                 [give, count](const replay_outcome& outcome) { give(replay_answer(outcome, count)); });
+}
+
+void answer(const std::string& line, const simcontrol::line_server::reply& give) {
   try {
     const json request = simcontrol::parse_request(line);
     const std::string command = simcontrol::command_of(request);
     if (command == "pen")
-      pen(request);
-    else if (command == "press")
+      return pen(request, give);
+    if (command == "press")
       press(request);
     else if (command == "disconnect")
       disconnect(request);
     else
       throw bad_request("unknown command \"" + command + "\"");
-    return simcontrol::ok_reply();
+    give(simcontrol::ok_reply());
   } catch (const std::exception& e) {
-    return simcontrol::error_reply(e.what());
+    give(simcontrol::error_reply(e.what()));
   }
 }
 
@@ -142,8 +143,11 @@ std::string answer(const std::string& line) {
 simcontrol::line_server* control_socket = nullptr;
 
 void close_control_socket() {
+  replays->stop_all();
   delete control_socket;
   control_socket = nullptr;
+  delete replays;
+  replays = nullptr;
 }
 
 // A test or demo in another process needs the socket as soon as a program has the library.
@@ -152,9 +156,12 @@ __attribute__((constructor)) void open_control_socket_when_asked() {
   if (path == nullptr || *path == '\0') return;
   try {
     simulator::instance();
-    control_socket = new simcontrol::line_server(path, answer);
+    replays = new pen_replays;
+    control_socket = new simcontrol::line_server(path, answer, simcontrol::line_server::answers_later{});
     std::atexit(close_control_socket);
   } catch (const std::exception& e) {
+    delete replays;
+    replays = nullptr;
     std::fprintf(stderr, "wgsssim: control socket %s cannot be opened: %s\n", path, e.what());
   }
 }

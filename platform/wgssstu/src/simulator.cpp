@@ -145,6 +145,28 @@ void simulator::configure(std::vector<tablet_spec> specs) {
   changed.notify_all();
 }
 
+namespace {
+
+void put16(std::vector<uint8_t>& r, std::size_t at, uint16_t v) {
+  r[at] = static_cast<uint8_t>(v & 0xFF);
+  r[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+void simulator::queue_pen(std::size_t tablet, const wgsssim_pen_sample& sample, uint32_t record_size) {
+  std::vector<uint8_t> report(1 + record_size, 0);
+  report[0] = record_size == 8 ? WGSS_REPORT_PEN8 : WGSS_REPORT_PEN10;
+  report[1] = sample.in_range;
+  report[2] = sample.touching;
+  put16(report, 3, sample.pressure);
+  put16(report, 5, sample.x);
+  put16(report, 7, sample.y);
+  for (auto& [handle, q] : queues)
+    if (q.tablet == tablet) q.reports.push_back(report);
+  changed.notify_all();
+}
+
 device_state* simulator::attached_device(wgss_handle tablet) {
   const auto t = tablets.find(tablet);
   if (t == tablets.end() || !t->second.device || *t->second.device >= devices.size()) return nullptr;

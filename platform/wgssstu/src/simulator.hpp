@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "wgssSTU.h"
+#include "wgsssim_control.h"
 
 namespace wgsssim {
 
@@ -79,6 +80,8 @@ struct simulator {
   std::optional<int32_t> enter(uint32_t offset);
   void* allocate(std::size_t size, block_kind kind);
   void configure(std::vector<tablet_spec> specs);
+  // Queues one pen report to every queue of the tablet (record size 8 or 10).
+  void queue_pen(std::size_t tablet, const wgsssim_pen_sample& sample, uint32_t record_size);
   device_state* attached_device(wgss_handle tablet);
   bool idle() const;
 };

@@ -12,7 +12,10 @@ import contextlib
 import json
 import os
 import random
+import re
+import signal
 import sys
+import time
 
 import websockets
 
@@ -164,27 +167,104 @@ class PullWhileOpening(LongCase):
     """A pull that the presence watch notices while the open builds the pad, before the pad can
     hear of it: the watch's look falls about 100 ms after the search that opened the tablet."""
 
-    def test_the_pad_hears_of_the_pull_and_is_never_left_claimed(self):
+    def test_the_page_is_never_told_the_pad_is_open_after_it_heard_it_is_gone(self):
         async def go():
-            for round_ in range(20):
+            orders = set()
+            for round_ in range(30):
                 with self.fresh_server() as server:
                     async with websockets.connect(server.url(), max_queue=None) as ws, \
                             websockets.connect(server.url()) as other:
                         self.assertEqual(await self.code(ws, "TOKEN_CMD_SEARCH_FOR_PADS"), "0")
-                        await asyncio.sleep(random.uniform(0.080, 0.096))
+                        await asyncio.sleep(random.uniform(0.080, 0.098))
                         await ws.send(server_blackbox.request("TOKEN_CMD_OPEN_PAD", TOKEN_PARAM_PAD_INDEX="0"))
                         await asyncio.sleep(random.uniform(0.0003, 0.001))
                         self.assertEqual(await self.control({"cmd": "disconnect"}), {"ok": True})
                         messages = []
                         while not any(m.get("TOKEN_CMD_ORIGIN") == "TOKEN_CMD_OPEN_PAD" for m in messages):
                             messages.append(json.loads(await asyncio.wait_for(ws.recv(), 10)))
-                        opened = [m for m in messages if m.get("TOKEN_CMD_ORIGIN")][0]["TOKEN_PARAM_RETURN_CODE"]
-                        self.assertIn(opened, ("0", "-25"), round_)
-                        # An open that built its pad is followed (or preceded) by the pull.
-                        if opened == "0" and not any(m.get("TOKEN_CMD") == "TOKEN_CMD_DISCONNECT" for m in messages):
+                        opened = messages[-1]["TOKEN_PARAM_RETURN_CODE"]
+                        told_before = [m.get("TOKEN_CMD") for m in messages[:-1]].count("TOKEN_CMD_DISCONNECT")
+                        if opened == "0":
+                            # A pad the page was told is open: the pull follows, never precedes.
+                            self.assertEqual(told_before, 0, (round_, messages))
                             self.assertEqual(await self.disconnection(ws), "0", round_)
-                        self.assertEqual(await self.code(ws, "TOKEN_CMD_SIGNATURE_START"), "-5", round_)
+                        else:
+                            self.assertEqual(opened, "-25", (round_, messages))
+                        events = []
+                        self.assertEqual((await self.ask(ws, "TOKEN_CMD_SIGNATURE_START", events))["TOKEN_PARAM_RETURN_CODE"],
+                                         "-5", round_)
+                        told = told_before + (opened == "0") + [e.get("TOKEN_CMD") for e in events].count(
+                            "TOKEN_CMD_DISCONNECT")
+                        self.assertLessEqual(told, 1, round_)  # told once at most
                         self.assertEqual(await self.code(other, "TOKEN_CMD_SEARCH_FOR_PADS"), "0", round_)
+                        orders.add((opened, told_before))
+            print("\nopen answers and pulls told before them:", sorted(orders), file=sys.stderr)
+        self.run_async(go())
+
+
+class PullMidStroke(LongCase):
+    """A pull while the pen is down, sent on another connection of the control socket than the
+    pen line it cuts short."""
+
+    def test_the_stroke_ends_where_the_pen_was_and_the_page_hears_of_the_pull_once(self):
+        count = 2000  # 1 ms apart: a stroke of two seconds
+        points = [[20 + i // 4, 200 + i % 2, 600, i] for i in range(count)]
+
+        async def go():
+            async with websockets.connect(self.server.url(), max_queue=None) as ws:
+                await self.open_and_start(ws)
+                pen = asyncio.ensure_future(self.control({"cmd": "pen", "points": points}))
+                received = []
+                while len(received) < 50:
+                    message = json.loads(await asyncio.wait_for(ws.recv(), 10))
+                    self.assertEqual(message.get("TOKEN_CMD"), "TOKEN_CMD_SIGNATURE_POINT", message)
+                    received.append(message)
+                self.assertEqual(await self.control({"cmd": "disconnect"}), {"ok": True})
+                answer = await asyncio.wait_for(pen, 10)
+                self.assertFalse(answer["ok"], answer)
+                sent = re.fullmatch(r"the tablet was disconnected during the replay: (\d+) of 2000 points were sent",
+                                    answer["error"])
+                self.assertIsNotNone(sent, answer)
+                while received[-1].get("TOKEN_CMD") != "TOKEN_CMD_DISCONNECT":
+                    received.append(json.loads(await asyncio.wait_for(ws.recv(), 10)))
+                self.assertEqual(received[-1]["TOKEN_PARAM_PAD_INDEX"], "0")
+                drawn = [(m["TOKEN_PARAM_POINT"]["x"], m["TOKEN_PARAM_POINT"]["y"]) for m in received[:-1]]
+                self.assertEqual({m.get("TOKEN_CMD") for m in received[:-1]}, {"TOKEN_CMD_SIGNATURE_POINT"})
+                # Nothing after the pull: no point, and no second word of it.
+                then = []
+                self.assertEqual((await self.ask(ws, "TOKEN_CMD_SIGNATURE_START", then))["TOKEN_PARAM_RETURN_CODE"], "-5")
+                self.assertEqual(then, [])
+                # The first points of the stroke, in order, none of those the pull cut off.
+                self.assertLessEqual(len(drawn), int(sent.group(1)))
+                self.assertLess(int(sent.group(1)), count)
+                expected = [(str(wacom_blackbox.page_coordinate(x * 15, 0)), str(wacom_blackbox.page_coordinate(y * 15, 1)))
+                            for x, y, _, _ in points[:len(drawn)]]
+                self.assertEqual(drawn, expected)
+                # The capture has ended with the pad: nothing is handed out as a signature.
+                for cmd in ("TOKEN_CMD_SIGNATURE_CONFIRM", "TOKEN_CMD_SIGNATURE_SIGN_DATA"):
+                    self.assertEqual(await self.code(ws, cmd), "-5", cmd)
+                self.assertEqual(await self.control({"cmd": "pen", "points": points[:2]}),
+                                 {"ok": False, "error": "the tablet has been disconnected"})
+        self.run_async(go())
+
+    def test_a_program_that_ends_does_not_wait_for_a_replay(self):
+        points = [[20 + i // 10, 200, 600, 10 * i] for i in range(3000)]  # a stroke of 30 seconds
+
+        async def go():
+            async with websockets.connect(self.server.url(), max_queue=None) as ws:
+                await self.open_and_start(ws)
+                pen = asyncio.ensure_future(self.control({"cmd": "pen", "points": points}))
+                message = json.loads(await asyncio.wait_for(ws.recv(), 10))
+                self.assertEqual(message.get("TOKEN_CMD"), "TOKEN_CMD_SIGNATURE_POINT", message)
+                ending = time.monotonic()
+                self.server.process.send_signal(signal.SIGTERM)
+                ended = await asyncio.get_running_loop().run_in_executor(None, self.server.process.wait, 25)
+                self.assertEqual(ended, 0)
+                self.assertLess(time.monotonic() - ending, 10)
+                # The line is cut short: its answer says so, or the program ended before it went out.
+                with contextlib.suppress(ValueError, OSError):
+                    answer = await asyncio.wait_for(pen, 10)
+                    self.assertFalse(answer["ok"], answer)
         self.run_async(go())
 
 

@@ -20,9 +20,17 @@ struct thread_timer {
 };
 
 // One table for the process: identifiers are unique across threads, and KillTimer may come
-// from a thread other than the owner.
+// from a thread other than the owner. Like the system's, it lasts as long as the process: a
+// program that exits while a thread still runs its timers must not have that thread walk a
+// table the program's end has destroyed.
+union lasting_timer_table {
+  lasting_timer_table() : table() {}
+  ~lasting_timer_table() {}  // the table stays as it is
+  std::map<UINT_PTR, thread_timer> table;
+};
+lasting_timer_table lasting_timers;
+std::map<UINT_PTR, thread_timer>& timers = lasting_timers.table;
 std::mutex timers_mutex;
-std::map<UINT_PTR, thread_timer> timers;
 UINT_PTR last_id = 0;
 
 DWORD tick_count() {
