@@ -66,8 +66,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "reference_server.hpp"
-
-extern char** environ;
+#include "test_folders.hpp"
 
 namespace {
 
@@ -111,24 +110,27 @@ uint16_t free_port() {
 class server_process {
  public:
   server_process(const std::string& binary, uint16_t port) : port_(port) {
-    char pattern[] = "/tmp/vtpad-bench-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    ::setenv("VTPADSIM_CONTROL", control_socket().c_str(), 1);
-    // The server prepares the PC while it runs: keep that inside the private folder.
-    ::setenv("HOME", dir_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-    ::setenv("APPDATA", (dir_ + "/AppData").c_str(), 1);
-    ::setenv("VTPAD_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-    // Nor may the caller's pad configuration or hosts file steer what is measured.
-    ::setenv("PROGRAMDATA", (dir_ + "/ProgramData").c_str(), 1);
-    ::setenv("WINDIR", (dir_ + "/Windows").c_str(), 1);
+    dir_ = test_support::fresh_temporary_folder("vtpad-bench").string();
+    if (dir_.empty()) throw std::runtime_error("no folder for the server");
+    // The server gets the search path and the sanitizers' options of the caller's environment and
+    // nothing else: a caller's pad configuration, hosts file or registry would steer what is
+    // measured. It prepares the PC while it runs: that stays inside the private folder.
+    std::vector<std::string> variables = {
+        "XDG_RUNTIME_DIR=" + dir_,         "VTPADSIM_CONTROL=" + control_socket(),
+        "HOME=" + dir_,                    "XDG_CONFIG_HOME=" + dir_ + "/config",
+        "APPDATA=" + dir_ + "/AppData",    "VTPAD_REGISTRY_DIR=" + dir_ + "/registry",
+        "PROGRAMDATA=" + dir_ + "/ProgramData", "WINDIR=" + dir_ + "/Windows"};
+    for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* value = std::getenv(name); value != nullptr) variables.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const std::string port_text = std::to_string(port);
     char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(port_text.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ) != 0)
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
       throw std::runtime_error("cannot start " + binary);
     posix_spawn_file_actions_destroy(&actions);
     wait_until_listening();

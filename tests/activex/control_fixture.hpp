@@ -12,6 +12,7 @@
 #include "test_page.hpp"
 #include "vtpad_activex_server.hpp"
 #include "vtpadsim_control.h"
+#include "test_folders.hpp"
 
 namespace activex_test {
 
@@ -42,10 +43,9 @@ class ActiveXFixture : public ::testing::Test {
  protected:
   // Whatever the core looks up by class identifier is looked up in a registry of the tests' own.
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/vtpad-activex-control-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    registry_folder_ = pattern;
-    ::setenv("VTPAD_REGISTRY_DIR", pattern, 1);
+    registry_folder_ = test_support::fresh_folder("activex-control");
+    ASSERT_FALSE(registry_folder_.empty());
+    ::setenv("VTPAD_REGISTRY_DIR", registry_folder_.c_str(), 1);
   }
   static void TearDownTestSuite() {
     ::unsetenv("VTPAD_REGISTRY_DIR");

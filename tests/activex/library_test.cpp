@@ -13,6 +13,7 @@
 #include "vtpad_activex_interfaces.h"
 #include "vtpadsim_control.h"
 #include "win_registry.h"
+#include "test_folders.hpp"
 
 namespace activex_test {
 namespace {
@@ -70,10 +71,9 @@ std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin
 class ActiveXLibrary : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/vtpad-activex-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    registry_folder_ = pattern;
-    ::setenv("VTPAD_REGISTRY_DIR", pattern, 1);
+    registry_folder_ = test_support::fresh_folder("activex");
+    ASSERT_FALSE(registry_folder_.empty());
+    ::setenv("VTPAD_REGISTRY_DIR", registry_folder_.c_str(), 1);
     ASSERT_NE(library().register_server, nullptr) << ::dlerror();
   }
   static void TearDownTestSuite() {

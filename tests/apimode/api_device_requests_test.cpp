@@ -6,6 +6,7 @@
 
 #include "api_fixture.hpp"
 #include "pads/apipad.hpp"
+#include "test_folders.hpp"
 
 namespace {
 
@@ -88,7 +89,8 @@ TEST_F(ApiModeDevice, ComPortFromThePageUnlessPadConfigNamesOne) {
   EXPECT_EQ(sim::logged("VTDeviceSetComPort"),
             (std::vector<std::string>{"VTDeviceSetComPort(\"COM3;HID\") = 0", "VTDeviceSetComPort(\"-1\") = 0"}));
 
-  const fs::path root = fs::temp_directory_path() / ("apimode_padconfig_" + std::to_string(::getpid()));
+  const fs::path root = test_support::fresh_folder("apimode-padconfig");
+  ASSERT_FALSE(root.empty());
   const fs::path folder = root / "Vantorel" / "VTPadServer";
   fs::create_directories(folder);
   std::ofstream(folder / "PadConfig.ini") << "[CurrentUser]\nSerialPorts=com7\n";

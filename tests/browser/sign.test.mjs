@@ -65,7 +65,9 @@ async function startServer(name, { tls, wacom = false }) {
     fs.copyFileSync(path.join(binDir, file), path.join(dir, file));
   }
   fs.chmodSync(path.join(dir, "VTPadServer"), 0o755);
-  if (tls) execFileSync(path.join(sourceDir, "scripts", "make-tls-cert"), [dir], { stdio: "ignore" });
+  // Nor may a caller's pass phrase reach the certificate tool: the server could not open the key.
+  const searchPath = { PATH: process.env.PATH || "/usr/bin:/bin" };
+  if (tls) execFileSync(path.join(sourceDir, "scripts", "make-tls-cert"), [dir], { env: searchPath, stdio: "ignore" });
   const config = path.join(dir, "pads.json");
   const pads = wacom ? [] : [{ port: "HID", type: 11 }];
   fs.writeFileSync(config, JSON.stringify({ auto_sign: false, pads }));
@@ -74,14 +76,15 @@ async function startServer(name, { tls, wacom = false }) {
   fs.mkdirSync(runtime);
   const port = await freePort();
   // Every folder where the server looks for configuration is the test's own: the machine's
-  // PadConfig.ini (PROGRAMDATA) or hosts file (WINDIR) would steer its searches otherwise.
-  const env = { ...process.env, VTPADSIM_CONFIG: config, XDG_RUNTIME_DIR: runtime,
+  // PadConfig.ini (PROGRAMDATA) or hosts file (WINDIR) would steer its searches otherwise. Of the
+  // caller's environment it gets the search path alone: a caller's pad configuration or control
+  // socket would steer it too.
+  const env = { ...searchPath, VTPADSIM_CONFIG: config, XDG_RUNTIME_DIR: runtime,
                 XDG_CONFIG_HOME: path.join(dir, "config"), HOME: dir, APPDATA: path.join(dir, "AppData"),
                 PROGRAMDATA: path.join(dir, "ProgramData"), WINDIR: path.join(dir, "Windows"),
                 VTPAD_REGISTRY_DIR: path.join(dir, "registry") };
   if (wacom) {
     Object.assign(env, { WGSSSIM_TABLETS: "161", WGSSSIM_CONTROL: controlSocket });
-    delete env.VTPADSIM_CONTROL;
     // The tablet's SignData and image are made by the signature library, found in the registry.
     execFileSync(path.join(binDir, "regsvr"), [path.join(binDir, "libvantoSignatureComUtils.so")],
                  { env, stdio: "ignore" });

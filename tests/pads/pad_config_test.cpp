@@ -17,6 +17,7 @@
 #include "config/config_folders.hpp"
 #include "config/pad_config.hpp"
 #include "system_control.h"
+#include "test_folders.hpp"
 
 namespace vt = websocket::applications::vtpadserver;
 namespace fs = std::filesystem;
@@ -26,8 +27,8 @@ namespace {
 class PadConfig : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("pad_config_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = test_support::fresh_folder("pad-config");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ / "programdata");
     fs::create_directories(root_ / "appdata");
     ::setenv("PROGRAMDATA", (root_ / "programdata").c_str(), 1);

@@ -1,4 +1,5 @@
 #include "sandbox.hpp"
+#include "test_folders.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -31,9 +32,8 @@ std::string hex_pairs(const unsigned char* bytes, unsigned int length) {
 }  // namespace
 
 void sandbox::SetUp() {
-  char pattern[] = "/tmp/vtpad-pcprep-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  root_ = pattern;
+  root_ = test_support::fresh_folder("pcprep");
+  ASSERT_FALSE(root_.empty());
   for (const char* name : variables) {
     const char* value = std::getenv(name);
     saved_.emplace_back(name, value == nullptr ? std::nullopt : std::optional<std::string>(value));

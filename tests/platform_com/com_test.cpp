@@ -10,6 +10,7 @@
 #include "win_com.h"
 #include "win_oleauto.h"
 #include "win_registry.h"
+#include "test_folders.hpp"
 
 namespace {
 
@@ -132,9 +133,8 @@ TEST(PlatformComGuid, TextRoundTrip) {
 class PlatformComCreation : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vtpad-com-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = test_support::fresh_folder("com");
+    ASSERT_FALSE(folder_.empty());
     ::setenv("VTPAD_REGISTRY_DIR", folder_.c_str(), 1);
   }
   void TearDown() override {

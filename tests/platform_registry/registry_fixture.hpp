@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "test_folders.hpp"
 #include "win_registry.h"
 
 namespace registry_test {
@@ -64,13 +65,8 @@ inline std::string in_child(const std::function<std::string()>& body) {
 class PlatformRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = std::string(std::getenv("VTPAD_TEST_OUTPUT")) + "/registry-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    // Open to others, as the folders above it are, for the tests that read it as another user.
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                              std::filesystem::perms::others_exec);
+    folder_ = test_support::fresh_folder("registry");
+    ASSERT_FALSE(folder_.empty());
     ::setenv("VTPAD_REGISTRY_DIR", folder_.c_str(), 1);
   }
   void TearDown() override {
@@ -87,6 +83,15 @@ class PlatformRegistry : public ::testing::Test {
   }
 
   std::filesystem::path store() const { return folder_ / "registry.txt"; }
+
+  // Moves the store with its lock file into `folder`, which the test then removes instead.
+  void move_to(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      std::filesystem::copy(entry.path(), folder / entry.path().filename());
+    std::filesystem::remove_all(folder_);
+    folder_ = folder;
+    ::setenv("VTPAD_REGISTRY_DIR", folder_.c_str(), 1);
+  }
 
   std::filesystem::path folder_;
 };

@@ -98,8 +98,13 @@ class PlatformRegistryReadOnly : public PlatformRegistry {
 
 // Another user's store, readable by all: a folder of mode 0555 without a lock file, the file
 // 0644. As root the child becomes the user nobody, whom the modes bind; anyone else is bound
-// by them already.
+// by them already. Nobody must reach the folder, which the build's may not let him.
 TEST_F(PlatformRegistryReadOnly, AnotherUsersFolderIsReadAndRefusesChanges) {
+  if (::geteuid() == 0) {
+    const std::filesystem::path reachable = test_support::fresh_folder_reachable_by(nobody, "registry");
+    if (reachable.empty()) GTEST_SKIP() << "no folder here that the user nobody can reach";
+    move_to(reachable);
+  }
   std::filesystem::remove(folder_ / ".lock");
   ASSERT_EQ(::chmod(store().c_str(), 0644), 0);
   ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "com/signature_com_interfaces.h"
+#include "test_folders.hpp"
 #include "vtpad_activex_interfaces.h"
 #include "win_registry.h"
 
@@ -23,7 +26,32 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t nobody = 65534;
-const std::string both_libraries = std::string("'") + SIGNATURE_LIBRARY + "' '" + CONTROL_LIBRARY + "'";
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The registration tool and the two libraries, where the build made them or in a copy of its
+// program folder (the libraries find what they link beside themselves).
+struct programs {
+  fs::path regsvr = REGSVR_PROGRAM;
+  fs::path signature_library = SIGNATURE_LIBRARY;
+  fs::path control_library = CONTROL_LIBRARY;
+
+  std::string both_libraries() const { return quoted(signature_library) + " " + quoted(control_library); }
+};
+
+// Copies the build's programs into `folder`: linked where the file system allows, else copied.
+programs copy_programs(const fs::path& folder) {
+  const programs built;
+  for (const auto& entry : fs::directory_iterator(built.regsvr.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != built.regsvr.filename() && !(name.starts_with("lib") && name.ends_with(".so"))) continue;
+    std::error_code not_linked;
+    fs::create_hard_link(entry.path(), folder / name, not_linked);
+    if (not_linked) fs::copy_file(entry.path(), folder / name);
+  }
+  return {folder / built.regsvr.filename(), folder / built.signature_library.filename(),
+          folder / built.control_library.filename()};
+}
 
 struct run_result {
   int status;
@@ -32,7 +60,7 @@ struct run_result {
 
 // The registration tool with these arguments, its standard error with its output. As root,
 // `as_another_user` runs it as the user nobody.
-run_result regsvr(const std::string& arguments, bool as_another_user = false) {
+run_result regsvr(const programs& tool, const std::string& arguments, bool as_another_user = false) {
   int ends[2];
   if (::pipe(ends) != 0) return {-1, "no pipe"};
   const pid_t child = ::fork();
@@ -41,7 +69,7 @@ run_result regsvr(const std::string& arguments, bool as_another_user = false) {
     ::dup2(ends[1], 2);
     ::close(ends[0]);
     if (as_another_user && ::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(126);
-    const std::string command = std::string("'") + REGSVR_PROGRAM + "' " + arguments;
+    const std::string command = quoted(tool.regsvr) + " " + arguments;
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -88,45 +116,95 @@ std::string file_bytes(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The file registered for the class, as a container finds it; empty when there is none.
+fs::path registered_file(REFCLSID clsid) {
+  HKEY key = nullptr;
+  const std::wstring name = L"CLSID\\" + guid_text(clsid) + L"\\InprocServer32";
+  char16_t text[4096] = {};
+  DWORD size = sizeof text - sizeof text[0];
+  const bool found = RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS &&
+                     RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) ==
+                         ERROR_SUCCESS;
+  RegCloseKey(key);
+  if (!found) return {};
+  std::u16string units(text);
+  std::string path;
+  for (char16_t unit : units) path += static_cast<char>(unit);  // the build's paths are ASCII
+  return fs::weakly_canonical(path);
+}
+
 class Registration : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = std::string(std::getenv("VTPAD_TEST_OUTPUT")) + "/registration-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    // Open to others, as the folders above it are, for the tests that run as another user.
-    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
-    ::setenv("VTPAD_REGISTRY_DIR", (folder_ / "registry").c_str(), 1);
+    const fs::path folder = test_support::fresh_folder("registration");
+    ASSERT_FALSE(folder.empty());
+    use_folder(folder);
   }
   void TearDown() override {
     ::unsetenv("VTPAD_REGISTRY_DIR");
+    remove_folder();
+  }
+
+  // The registry lies in `folder`, which the test removes when it ends.
+  void use_folder(const fs::path& folder) {
+    remove_folder();
+    folder_ = folder;
+    ::setenv("VTPAD_REGISTRY_DIR", (folder_ / "registry").c_str(), 1);
+  }
+
+  // A copy of the build's programs in a folder of the test's own named `name`.
+  programs copy_here(const std::string& name) {
+    fs::create_directory(folder_ / name);
+    return copy_programs(folder_ / name);
+  }
+
+  fs::path folder_;
+
+ private:
+  void remove_folder() {
+    if (folder_.empty()) return;
     std::error_code ignored;
     fs::permissions(folder_ / "registry", fs::perms::owner_all, ignored);
     fs::remove_all(folder_, ignored);
   }
-  fs::path folder_;
 };
 
-// Two starts of scripts/run at once register both libraries at once, and a server that already
-// runs looks the classes up meanwhile.
+// Two starts of scripts/run at once register the libraries at once, and a server that already
+// runs looks the classes up meanwhile. Every registration takes its library from the other of two
+// copies of the program folder, so each one rewrites the class keys. Each library has a registrar
+// of its own, which before every run finds its class as it left it: a writer that wrote a store
+// it had read before another's change would have put the other's class back.
 TEST_F(Registration, RegistrationsAtTheSameTimeAllSucceedAndNoLookupMisses) {
-  const run_result first = regsvr(both_libraries);
+  const std::array<programs, 2> copies = {copy_here("a"), copy_here("b")};
+  const run_result first = regsvr(copies[0], copies[0].both_libraries());
   ASSERT_EQ(first.status, 0) << first.output;
   ASSERT_EQ(lookups_that_miss(), "");
 
-  constexpr int loops = 3, runs = 6;
+  struct library {
+    fs::path programs::*file;
+    const CLSID* clsid;
+  };
+  const std::array<library, 2> libraries = {library{&programs::signature_library, &CLSID_SignatureUtilsLib},
+                                            library{&programs::control_library, &CLSID_VTPadActiveXServer}};
+  constexpr int runs = 12;
+  // The copy that the registration before run `run` took the library from.
+  auto registered_before = [&](int run, const library& which) { return fs::weakly_canonical(copies[run % 2].*which.file); };
   std::vector<pid_t> registrars;
-  for (int loop = 0; loop < loops; ++loop) {
+  for (const library& which : libraries) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      int failed = 0;
-      for (int run = 0; run < runs; ++run) failed += regsvr(both_libraries).status != 0;
-      ::_exit(failed);
+      int failed = 0, lost = 0;
+      for (int run = 0; run < runs; ++run) {
+        lost += registered_file(*which.clsid) != registered_before(run, which);
+        const programs& next = copies[(run + 1) % 2];
+        failed += regsvr(next, quoted(next.*which.file)).status != 0;
+      }
+      ::_exit(std::min(lost, 15) << 4 | std::min(failed, 15));
     }
     registrars.push_back(child);
   }
-  int lookups = 0, misses = 0, failed_runs = 0;
+  int lookups = 0, misses = 0, failed_runs = 0, lost_changes = 0;
   std::string first_miss;
   for (std::size_t running = registrars.size(); running > 0;) {
     const std::string missed = lookups_that_miss();
@@ -135,20 +213,31 @@ TEST_F(Registration, RegistrationsAtTheSameTimeAllSucceedAndNoLookupMisses) {
     for (pid_t& registrar : registrars) {
       int status = 0;
       if (registrar > 0 && ::waitpid(registrar, &status, WNOHANG) == registrar) {
-        failed_runs += WIFEXITED(status) ? WEXITSTATUS(status) : runs;
+        failed_runs += WIFEXITED(status) ? WEXITSTATUS(status) & 15 : runs;
+        lost_changes += WIFEXITED(status) ? WEXITSTATUS(status) >> 4 : runs;
         registrar = 0;
         --running;
       }
     }
   }
-  EXPECT_EQ(failed_runs, 0) << "of " << loops * runs << " registrations";
+  EXPECT_EQ(failed_runs, 0) << "of " << libraries.size() * runs << " registrations";
+  EXPECT_EQ(lost_changes, 0) << "registrations found their class put back by another's";
   EXPECT_EQ(misses, 0) << "of " << lookups << " lookups, the first: " << first_miss;
+  for (const library& which : libraries) EXPECT_EQ(registered_file(*which.clsid), registered_before(runs, which));
 }
 
 // A registry that cannot be written: a folder of mode 0555 without a lock file (as root, seen
 // by the user nobody, whom the modes bind).
 TEST_F(Registration, ARegistryThatCannotBeWrittenServesLookupsAndRefusesChanges) {
-  const run_result first = regsvr(both_libraries);
+  programs tool;
+  if (::geteuid() == 0) {
+    // Nobody must reach the registry and the programs, which the build's folder may not let him.
+    const fs::path reachable = test_support::fresh_folder_reachable_by(nobody, "registration");
+    if (reachable.empty()) GTEST_SKIP() << "no folder here that the user nobody can reach";
+    use_folder(reachable);
+    tool = copy_here("bin");
+  }
+  const run_result first = regsvr(tool, tool.both_libraries());
   ASSERT_EQ(first.status, 0) << first.output;
   const fs::path registry = folder_ / "registry";
   const std::string before = file_bytes(registry / "registry.txt");
@@ -157,7 +246,7 @@ TEST_F(Registration, ARegistryThatCannotBeWrittenServesLookupsAndRefusesChanges)
   ASSERT_EQ(::chmod(registry.c_str(), 0555), 0);
 
   // Registering again changes nothing, so there is nothing to write.
-  const run_result again = regsvr(both_libraries, true);
+  const run_result again = regsvr(tool, tool.both_libraries(), true);
   EXPECT_EQ(again.status, 0) << again.output;
 
   const pid_t looker = ::fork();
@@ -170,14 +259,11 @@ TEST_F(Registration, ARegistryThatCannotBeWrittenServesLookupsAndRefusesChanges)
   ASSERT_EQ(::waitpid(looker, &status, 0), looker);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the classes were not found";
 
-  const run_result removed = regsvr("-u " + both_libraries, true);
+  const run_result removed = regsvr(tool, "-u " + tool.both_libraries(), true);
   EXPECT_EQ(removed.status, 1) << removed.output;
-  EXPECT_NE(removed.output.find(std::string(SIGNATURE_LIBRARY) + ": DllUnregisterServer failed with 0x80070005"),
-            std::string::npos)
-      << removed.output;
-  EXPECT_NE(removed.output.find(std::string(CONTROL_LIBRARY) + ": DllUnregisterServer failed with 0x80070005"),
-            std::string::npos)
-      << removed.output;
+  for (const fs::path& library : {tool.signature_library, tool.control_library})
+    EXPECT_NE(removed.output.find(library.string() + ": DllUnregisterServer failed with 0x80070005"), std::string::npos)
+        << removed.output;
   EXPECT_EQ(file_bytes(registry / "registry.txt"), before);
   EXPECT_FALSE(fs::exists(registry / ".lock"));
 }

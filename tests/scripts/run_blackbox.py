@@ -13,6 +13,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from clean_environment import clean_environment  # noqa: E402
+
 ARGS = None
 START_TIMEOUT = 120
 
@@ -32,12 +35,12 @@ class RunScript(unittest.TestCase):
         os.mkdir(self.runtime, 0o700)
         # A home, a registry and configuration folders of the test's own: the server prepares the
         # PC at start, and a PadConfig.ini of the machine's would steer its searches.
-        self.env = dict(os.environ, VTPAD_BIN=ARGS.bin, HOME=home, XDG_RUNTIME_DIR=self.runtime,
-                        XDG_CONFIG_HOME=os.path.join(home, ".config"), APPDATA=os.path.join(home, "AppData"),
-                        PROGRAMDATA=os.path.join(home, "ProgramData"), WINDIR=os.path.join(home, "Windows"),
-                        VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
-        for name in ("VTPADSIM_CONFIG", "VTPADSIM_CONTROL", "WGSSSIM_TABLETS", "WGSSSIM_CONTROL", "TMPDIR"):
-            self.env.pop(name, None)
+        self.env = clean_environment(VTPAD_BIN=ARGS.bin, HOME=home, XDG_RUNTIME_DIR=self.runtime,
+                                     XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                                     APPDATA=os.path.join(home, "AppData"),
+                                     PROGRAMDATA=os.path.join(home, "ProgramData"),
+                                     WINDIR=os.path.join(home, "Windows"),
+                                     VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
         self.process = None
 
     def tearDown(self):
@@ -53,13 +56,15 @@ class RunScript(unittest.TestCase):
                 stream.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def run_script(self, wait=True):
+    def run_script(self, wait=True, arguments=None):
         for stream in (getattr(self, "out", None), getattr(self, "err", None)):
             if stream is not None:
                 stream.close()
         self.out = open(os.path.join(self.root, "stdout"), "w+")
         self.err = open(os.path.join(self.root, "stderr"), "w+")
-        self.process = subprocess.Popen([os.path.join(ARGS.scripts, "run"), "127.0.0.1", str(free_port())],
+        if arguments is None:
+            arguments = ["127.0.0.1", str(free_port())]
+        self.process = subprocess.Popen([os.path.join(ARGS.scripts, "run")] + arguments,
                                         env=self.env, stdout=self.out, stderr=self.err)
         if wait:
             deadline = time.time() + START_TIMEOUT
@@ -122,6 +127,19 @@ class RunScript(unittest.TestCase):
         self.assertEqual(info.st_uid, os.geteuid())
         self.assertEqual(stat.S_IMODE(info.st_mode), 0o700)
         self.assertIn('"ok":', self.ask(self.control_socket(), '{"cmd":"disconnect","index":5}'))
+
+    def test_the_page_is_sent_to_the_port_the_server_listens_on(self):
+        # The option that keeps the old root certificate is no argument: wherever it stands and
+        # however it is written, the port is the one the server takes.
+        port = free_port()
+        for arguments in (["127.0.0.1", str(port), "DontRemoveOldCACert"], ["dontremoveoldcacert", str(port)],
+                          ["DONTREMOVEOLDCACERT", "127.0.0.1", str(port)]):
+            with self.subTest(arguments):
+                self.run_script(arguments=arguments)
+                self.assertIn("it connects to ws://127.0.0.1:%d;" % port, self.stdout())
+                socket.create_connection(("127.0.0.1", port), timeout=30).close()
+                self.process.send_signal(signal.SIGTERM)
+                self.process.wait(timeout=START_TIMEOUT)
 
     def test_a_folder_that_is_not_the_users_own_is_refused(self):
         temporary = os.path.join(self.root, "tmp")

@@ -20,6 +20,7 @@
 #include "resource_lookup.h"
 #include "session/session.hpp"
 #include "vtpadsim_control.h"
+#include "test_folders.hpp"
 
 namespace selection_test {
 
@@ -83,7 +84,7 @@ inline std::filesystem::path output_folder() {
 class Selection : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(config_folder_);
+    ASSERT_FALSE(config_folder_.empty());
     ::setenv("PROGRAMDATA", config_folder_.c_str(), 1);
     ::setenv("APPDATA", config_folder_.c_str(), 1);
     ::setenv("LC_ALL", "C", 1);
@@ -158,8 +159,7 @@ class Selection : public ::testing::Test {
     return tree.get<std::wstring>(path, L"<none>");
   }
 
-  const std::filesystem::path config_folder_ =
-      std::filesystem::temp_directory_path() / ("vtpad-selection-" + std::to_string(::getpid()));
+  const std::filesystem::path config_folder_ = test_support::fresh_folder("selection");
   vtpad_test::recording_server server_;
   HINSTANCE module_ = nullptr;
   vt::opened_device_slot slot_{nullptr};

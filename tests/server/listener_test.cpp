@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "listener/server.hpp"
+#include "test_folders.hpp"
 
 namespace vt = websocket::applications::vtpadserver;
 namespace websocket_client = boost::beast::websocket;
@@ -57,9 +58,8 @@ const std::string version_request = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN
 }  // namespace
 
 TEST(ServerListener, ConnectionsLeaveTheListAndSigintEndsTheRest) {
-  char pattern[] = "/tmp/vtpad-listener-XXXXXX";  // no TLS files in it
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::filesystem::path no_tls_files = pattern;
+  const std::filesystem::path no_tls_files = test_support::fresh_folder("listener");
+  ASSERT_FALSE(no_tls_files.empty());
   boost::asio::io_context io;
   vt::server listener(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0), no_tls_files.wstring());
   EXPECT_FALSE(listener.use_tls());

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "signing_fixture.hpp"
+#include "test_folders.hpp"
 
 namespace signing_test {
 namespace {
@@ -118,7 +119,8 @@ TEST_F(Signing, SearchForAllTriesThePortOfTheLastOpenedPadFirst) {
 }
 
 TEST_F(Signing, PortsOfPadConfigIniComeBeforeThePagesSubset) {
-  const auto folder = std::filesystem::temp_directory_path() / ("vtpad-signing-ini-" + std::to_string(::getpid()));
+  const std::filesystem::path folder = test_support::fresh_folder("signing-ini");
+  ASSERT_FALSE(folder.empty());
   std::filesystem::create_directories(folder / "Vantorel" / "VTPadServer");
   std::ofstream(folder / "Vantorel" / "VTPadServer" / "PadConfig.ini") << "[CurrentUser]\nUSB=yes\nSerialPorts=COM5\n";
   ::setenv("APPDATA", folder.c_str(), 1);

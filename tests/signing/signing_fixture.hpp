@@ -19,6 +19,7 @@
 #include "recording_server.hpp"
 #include "session/session.hpp"
 #include "vtpadsim_control.h"
+#include "test_folders.hpp"
 
 namespace signing_test {
 
@@ -45,7 +46,7 @@ class Signing : public ::testing::Test {
  protected:
   void SetUp() override {
     // No PadConfig.ini: both folders that a search asks are empty.
-    std::filesystem::create_directories(config_folder_);
+    ASSERT_FALSE(config_folder_.empty());
     ::setenv("PROGRAMDATA", config_folder_.c_str(), 1);
     ::setenv("APPDATA", config_folder_.c_str(), 1);
     overrides::reset();
@@ -123,8 +124,7 @@ class Signing : public ::testing::Test {
     return code(ask("TOKEN_CMD_SIGNATURE_START", params));
   }
 
-  const std::filesystem::path config_folder_ =
-      std::filesystem::temp_directory_path() / ("vtpad-signing-" + std::to_string(::getpid()));
+  const std::filesystem::path config_folder_ = test_support::fresh_folder("signing");
   vtpad_test::recording_server server_;
   HINSTANCE module_ = nullptr;
   vt::opened_device_slot slot_{nullptr};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/signature_point.h"
+#include "test_folders.hpp"
 
 std::filesystem::path SigComTest::registry_folder_;
 
@@ -55,10 +56,9 @@ const library_entries& library() {
 }
 
 void SigComTest::SetUpTestSuite() {
-  char pattern[] = "/tmp/vtpad-sigcom-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  registry_folder_ = pattern;
-  ::setenv("VTPAD_REGISTRY_DIR", pattern, 1);
+  registry_folder_ = test_support::fresh_folder("sigcom");
+  ASSERT_FALSE(registry_folder_.empty());
+  ::setenv("VTPAD_REGISTRY_DIR", registry_folder_.c_str(), 1);
   ASSERT_NE(library().register_server, nullptr) << ::dlerror();
   ASSERT_EQ(library().register_server(), S_OK);
 }

@@ -4,6 +4,7 @@
 #include "com_fixture.h"
 #include "win_registry.h"
 #include "win_version.h"
+#include "test_folders.hpp"
 
 namespace {
 
@@ -40,8 +41,7 @@ std::u16string u16(const std::wstring& text) { return std::u16string(text.begin(
 class scratch_registry {
  public:
   scratch_registry() {
-    char pattern[] = "/tmp/vtpad-sigcom-reg-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
+    folder_ = test_support::fresh_folder("sigcom-reg");
     previous_ = std::getenv("VTPAD_REGISTRY_DIR");
     ::setenv("VTPAD_REGISTRY_DIR", folder_.c_str(), 1);
   }

@@ -45,7 +45,7 @@ class Certificate:
         if cls.folder is None:
             cls.folder = tempfile.mkdtemp(prefix="vtpad-cert-")
             subprocess.run([os.path.join(server_blackbox.ARGS.scripts, "make-tls-cert"), cls.folder], check=True,
-                           stdout=subprocess.DEVNULL)
+                           env=server_blackbox.clean_environment(), stdout=subprocess.DEVNULL)
         return os.path.join(cls.folder, "server.pem")
 
 

@@ -26,6 +26,9 @@ import unittest
 
 import websockets
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from clean_environment import clean_environment  # noqa: E402
+
 ARGS = None
 START_TIMEOUT = 20
 
@@ -69,8 +72,8 @@ class Server:
                 except OSError:
                     shutil.copy2(src, os.path.join(self.bin, name))
         if tls is not None:
-            # The caller's environment serves the certificate tool only: the server gets its own below.
-            cert_env = dict(os.environ)
+            # The certificate tool gets no pass phrase of the caller's, only the one the test names.
+            cert_env = clean_environment()
             if tls != "right":
                 cert_env["VTPAD_KEY_PASS_PHRASE"] = tls
             subprocess.run([os.path.join(ARGS.scripts, "make-tls-cert"), self.bin], check=True, env=cert_env,
@@ -86,10 +89,12 @@ class Server:
         # (PROGRAMDATA) and hosts file (WINDIR) would steer its searches otherwise.
         home = os.path.join(self.root, "home")
         os.mkdir(home)
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, VTPADSIM_CONTROL=self.control, HOME=home,
-                        XDG_CONFIG_HOME=os.path.join(home, ".config"), APPDATA=os.path.join(home, "AppData"),
-                        PROGRAMDATA=os.path.join(home, "ProgramData"), WINDIR=os.path.join(home, "Windows"),
-                        VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
+        self.env = clean_environment(XDG_RUNTIME_DIR=self.runtime, VTPADSIM_CONTROL=self.control, HOME=home,
+                                     XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                                     APPDATA=os.path.join(home, "AppData"),
+                                     PROGRAMDATA=os.path.join(home, "ProgramData"),
+                                     WINDIR=os.path.join(home, "Windows"),
+                                     VTPAD_REGISTRY_DIR=os.path.join(home, "registry"))
         self.env.update(env or {})
         # Resource limits of the server alone, as (resource, soft limit) pairs, or (resource, soft
         # limit, hard limit) where the program must not raise its soft limit past the test's.
