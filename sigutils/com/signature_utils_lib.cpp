@@ -1,5 +1,7 @@
 #include "com/signature_utils_lib.h"
 
+#include <algorithm>
+
 #include "com/com_call.h"
 #include "com/module_lock.h"
 #include "com/signature_points.h"
@@ -52,6 +54,8 @@ HRESULT CSignatureUtilsLib::get_SignaturePoints(ISignaturePoints** pVal) {
 
 HRESULT CSignatureUtilsLib::put_SignaturePoints(ISignaturePoints* newVal) {
   if (newVal != nullptr) newVal->AddRef();
+  // The points read from the list that goes are of no use any more.
+  DropForeignPoints();
   if (m_pSignaturePoints != nullptr) m_pSignaturePoints->Release();
   m_pSignaturePoints = newVal;
   return S_OK;
@@ -68,33 +72,54 @@ bool IsInProcessList(ISignaturePoints* pPoints) {
   return true;
 }
 
+// Points are taken one by one: the list's Count is its own word, so room grows with the points
+// it really gives, never with the number it claims.
+constexpr std::size_t kFirstForeignRoom = 4096;
+
+// A list of another implementation answers for itself: only S_OK means it did what was asked.
+// Any other answer, also one without the severity bit (this library's own codes have none),
+// ends the call with that answer.
+void ThrowUnlessDone(HRESULT hr) {
+  if (hr != S_OK) throw CVTError(hr);
+}
+
 }  // namespace
 
 bool CSignatureUtilsLib::LendPoints() {
   if (m_pSignaturePoints == nullptr) return false;
   LONG nCount = 0;
-  ThrowIfFailed(m_pSignaturePoints->get_Count(&nCount));
+  ThrowUnlessDone(m_pSignaturePoints->get_Count(&nCount));
   if (nCount <= 0) return false;
   // No list holds more: one that claims to is refused before anything is made for its points.
   if (nCount > CSignaturePoints::kMaxPoints) throw CVTError(E_INVALIDARG, L"m_pSignaturePoints");
+  // What an earlier call read from a list goes before this one reads: a list read twice never
+  // holds two copies, and a failed read leaves none.
+  DropForeignPoints();
   if (IsInProcessList(m_pSignaturePoints)) {
     ULONG_PTR dwData = 0;
-    ThrowIfFailed(m_pSignaturePoints->GetData(&dwData));
+    ThrowUnlessDone(m_pSignaturePoints->GetData(&dwData));
     m_data.BorrowPoints(reinterpret_cast<const SignaturePoint*>(dwData), static_cast<DWORD>(nCount));
     return true;
   }
   // Another implementation's GetData need not be an address in this process: read the points.
-  std::vector<SignaturePoint> points(static_cast<std::size_t>(nCount));
+  std::vector<SignaturePoint> points;
+  points.reserve(std::min(static_cast<std::size_t>(nCount), kFirstForeignRoom));
   for (LONG i = 0; i < nCount; ++i) {
-    SignaturePoint& point = points[static_cast<std::size_t>(i)];
+    SignaturePoint point{};
     LONG nT = 0;
-    ThrowIfFailed(m_pSignaturePoints->GetSignaturePoint(&point.x, &point.y, &point.p, &nT, i));
+    ThrowUnlessDone(m_pSignaturePoints->GetSignaturePoint(&point.x, &point.y, &point.p, &nT, i));
     point.t = nT;
+    points.push_back(point);
   }
-  m_data.BorrowPoints(nullptr, 0);
   m_foreignPoints = std::move(points);
   m_data.BorrowPoints(m_foreignPoints.data(), static_cast<DWORD>(m_foreignPoints.size()));
   return true;
+}
+
+void CSignatureUtilsLib::DropForeignPoints() noexcept {
+  if (m_foreignPoints.empty()) return;
+  m_data.BorrowPoints(nullptr, 0);
+  std::vector<SignaturePoint>().swap(m_foreignPoints);
 }
 
 void CSignatureUtilsLib::RefillPointList() {
