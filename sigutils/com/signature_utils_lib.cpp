@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "callers_interfaces.h"
+
 #include "com/com_call.h"
 #include "com/module_lock.h"
 #include "com/signature_points.h"
@@ -9,7 +11,7 @@
 // The imaging stand-in needs no start-up, so there is no imaging token to keep.
 CSignatureUtilsLib::CSignatureUtilsLib() noexcept { ModuleLock(); }
 
-CSignatureUtilsLib::~CSignatureUtilsLib() {
+VTPAD_CALLS_CALLERS_INTERFACES CSignatureUtilsLib::~CSignatureUtilsLib() {
   ModuleUnlock();
   m_data.Reset();
   if (m_pSignaturePoints != nullptr) m_pSignaturePoints->Release();
@@ -42,17 +44,22 @@ ISignaturePoints* CSignatureUtilsLib::NewPointList() {
   return pPoints;
 }
 
-HRESULT CSignatureUtilsLib::get_SignaturePoints(ISignaturePoints** pVal) {
+// The list may be a caller's: its reference is taken here, outside the lambda, where the mark holds.
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CSignatureUtilsLib::get_SignaturePoints(ISignaturePoints** pVal) {
   if (pVal == nullptr) return E_POINTER;
-  return ComCall([&] {
-    if (m_pSignaturePoints == nullptr) m_pSignaturePoints = NewPointList();
-    m_pSignaturePoints->AddRef();
-    *pVal = m_pSignaturePoints;
-    return S_OK;
-  });
+  if (m_pSignaturePoints == nullptr) {
+    const HRESULT hr = ComCall([&] {
+      m_pSignaturePoints = NewPointList();
+      return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+  }
+  m_pSignaturePoints->AddRef();
+  *pVal = m_pSignaturePoints;
+  return S_OK;
 }
 
-HRESULT CSignatureUtilsLib::put_SignaturePoints(ISignaturePoints* newVal) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CSignatureUtilsLib::put_SignaturePoints(ISignaturePoints* newVal) {
   if (newVal != nullptr) newVal->AddRef();
   // The points read from the list that goes are of no use any more.
   DropForeignPoints();
@@ -65,7 +72,7 @@ namespace {
 
 // Asked through COM, not through C++ type information: a list built in C, or in C++ without
 // type information, has none to look at.
-bool IsInProcessList(ISignaturePoints* pPoints) {
+VTPAD_CALLS_CALLERS_INTERFACES bool IsInProcessList(ISignaturePoints* pPoints) {
   void* pOwn = nullptr;
   if (FAILED(pPoints->QueryInterface(IID_ISignaturePointsInProcess, &pOwn)) || pOwn == nullptr) return false;
   static_cast<IUnknown*>(pOwn)->Release();
@@ -85,7 +92,7 @@ void ThrowUnlessDone(HRESULT hr) {
 
 }  // namespace
 
-bool CSignatureUtilsLib::LendPoints() {
+VTPAD_CALLS_CALLERS_INTERFACES bool CSignatureUtilsLib::LendPoints() {
   if (m_pSignaturePoints == nullptr) return false;
   LONG nCount = 0;
   ThrowUnlessDone(m_pSignaturePoints->get_Count(&nCount));
@@ -122,7 +129,7 @@ void CSignatureUtilsLib::DropForeignPoints() noexcept {
   std::vector<SignaturePoint>().swap(m_foreignPoints);
 }
 
-void CSignatureUtilsLib::RefillPointList() {
+VTPAD_CALLS_CALLERS_INTERFACES void CSignatureUtilsLib::RefillPointList() {
   m_pSignaturePoints->Clear();
   for (const SignaturePoint& point : m_data.Points()) m_pSignaturePoints->Add(point.x, point.y, point.p, point.t);
 }
