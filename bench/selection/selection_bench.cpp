@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
   verdict("target for 30,000 one-letter fields: under 0.5 s", thirty_thousand < 0.5);
   // Ten times the fields may take ten times as long, with a quarter more for the machine's noise.
   const double growth = thirty_thousand / three_thousand;
-  std::printf("30,000 against 3,000 one-letter fields: %.1f times as long (linear: about 10)\n", growth);
+  std::printf("%d against %d one-letter fields: %.1f times as long (linear: about 10)\n", 30000 / scale, 3000 / scale,
+              growth);
   verdict("target for that growth: under 12.5 times", growth < 12.5);
 
   for (const int count : {2000, 8000}) time_dialog("long, the last tall,", count, long_with_tall_at(count / scale - 1));
