@@ -1,11 +1,13 @@
 #include "connection_point.hpp"
 
+#include "callers_interfaces.h"
+
 #include "connection_point_enum.hpp"
 #include "vtpad_activex_interfaces.h"
 
 namespace websocket::applications::vtpadserver {
 
-CProxy_IVTPadActiveXServerEvents::~CProxy_IVTPadActiveXServerEvents() {
+VTPAD_CALLS_CALLERS_INTERFACES CProxy_IVTPadActiveXServerEvents::~CProxy_IVTPadActiveXServerEvents() {
   for (IDispatch* sink : sinks_)
     if (sink != nullptr) sink->Release();
 }
@@ -32,7 +34,7 @@ HRESULT CProxy_IVTPadActiveXServerEvents::GetConnectionPointContainer(IConnectio
   return container_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(ppCPC));
 }
 
-HRESULT CProxy_IVTPadActiveXServerEvents::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CProxy_IVTPadActiveXServerEvents::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
   if (pUnkSink == nullptr || pdwCookie == nullptr) return E_POINTER;
   *pdwCookie = 0;
   IDispatch* sink = nullptr;
@@ -53,7 +55,7 @@ HRESULT CProxy_IVTPadActiveXServerEvents::Advise(IUnknown* pUnkSink, DWORD* pdwC
   return S_OK;
 }
 
-HRESULT CProxy_IVTPadActiveXServerEvents::Unadvise(DWORD dwCookie) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CProxy_IVTPadActiveXServerEvents::Unadvise(DWORD dwCookie) {
   IDispatch* sink = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -65,7 +67,7 @@ HRESULT CProxy_IVTPadActiveXServerEvents::Unadvise(DWORD dwCookie) {
   return S_OK;
 }
 
-HRESULT CProxy_IVTPadActiveXServerEvents::EnumConnections(IEnumConnections** ppEnum) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CProxy_IVTPadActiveXServerEvents::EnumConnections(IEnumConnections** ppEnum) {
   if (ppEnum == nullptr) return E_POINTER;
   *ppEnum = nullptr;
   std::vector<CONNECTDATA> connections;
@@ -91,7 +93,7 @@ std::size_t CProxy_IVTPadActiveXServerEvents::slot_count() const {
   return sinks_.size();
 }
 
-IDispatch* CProxy_IVTPadActiveXServerEvents::sink_at(std::size_t slot) const {
+VTPAD_CALLS_CALLERS_INTERFACES IDispatch* CProxy_IVTPadActiveXServerEvents::sink_at(std::size_t slot) const {
   std::lock_guard lock(mutex_);
   if (slot >= sinks_.size() || sinks_[slot] == nullptr) return nullptr;
   sinks_[slot]->AddRef();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "callers_interfaces.h"
 #include "win_ocidl.h"
 
 namespace websocket::applications::vtpadserver {
@@ -20,8 +21,8 @@ struct connection_point_item {
   static void release(IConnectionPoint* item) { item->Release(); }
 };
 struct connection_item {
-  static void add_ref(const CONNECTDATA& item) { item.pUnk->AddRef(); }
-  static void release(const CONNECTDATA& item) { item.pUnk->Release(); }
+  VTPAD_CALLS_CALLERS_INTERFACES static void add_ref(const CONNECTDATA& item) { item.pUnk->AddRef(); }
+  VTPAD_CALLS_CALLERS_INTERFACES static void release(const CONNECTDATA& item) { item.pUnk->Release(); }
 };
 
 // Its code is the library's: while one lives the library counts it as a lock.

@@ -3,6 +3,8 @@
 #include <new>
 #include <sstream>
 
+#include "callers_interfaces.h"
+
 #include "message_event.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/utf.hpp"
@@ -25,7 +27,7 @@ tstring hex(long long value) {
 // Releases the reference it was given when it goes.
 struct dispatch_reference {
   IDispatch* p;
-  ~dispatch_reference() {
+  VTPAD_CALLS_CALLERS_INTERFACES ~dispatch_reference() {
     if (p != nullptr) p->Release();
   }
 };
@@ -100,7 +102,7 @@ void CVTPadActiveXServer::DispatchOnMessage() {
   }
 }
 
-HRESULT CVTPadActiveXServer::Fire_onmessage(const tstring& text) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CVTPadActiveXServer::Fire_onmessage(const tstring& text) {
   std::u16string units;
   try {
     units = utilities::to_utf16(text);
@@ -127,7 +129,7 @@ HRESULT CVTPadActiveXServer::Fire_onmessage(const tstring& text) {
   return hr;
 }
 
-HRESULT CVTPadActiveXServer::invoke_onmessage(IDispatch* receiver, DISPID dispid, const std::u16string& text) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CVTPadActiveXServer::invoke_onmessage(IDispatch* receiver, DISPID dispid, const std::u16string& text) {
   if (receiver == nullptr) return E_FAIL;
   try {
     message_event_->set_data(text);
@@ -147,7 +149,7 @@ HRESULT CVTPadActiveXServer::invoke_onmessage(IDispatch* receiver, DISPID dispid
   return hr;
 }
 
-HRESULT CVTPadActiveXServer::put_onmessage(IDispatch* handler) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CVTPadActiveXServer::put_onmessage(IDispatch* handler) {
   if (handler == onmessage_handler_) return S_OK;
   if (handler != nullptr) handler->AddRef();
   IDispatch* old = onmessage_handler_;

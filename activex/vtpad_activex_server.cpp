@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "callers_interfaces.h"
+
 #include "device/device_facade.hpp"
 #include "message_event.hpp"
 #include "protocol/trace.hpp"
@@ -46,7 +48,7 @@ CVTPadActiveXServer::CVTPadActiveXServer() : message_event_(CMessageEvent::Creat
   utilities::trace(L"CVTPadActiveXServer created");
 }
 
-CVTPadActiveXServer::~CVTPadActiveXServer() {
+VTPAD_CALLS_CALLERS_INTERFACES CVTPadActiveXServer::~CVTPadActiveXServer() {
   if (pad_to_js_timer_ != 0) kill_pad_to_js_timer();
   {
     std::lock_guard lock(js_to_pad_condition_mutex_);

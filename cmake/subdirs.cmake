@@ -113,16 +113,6 @@ function(vtpad_linked_project_targets out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# vtpad_calls_callers_interfaces(SOURCE...) names the files of the current folder that call
-# interfaces a caller handed in. Such an object may come from any implementation, one built in C
-# or in C++ without type information among them, so its calls cannot be checked against C++ type
-# information: the sanitizer build leaves out that one check there.
-function(vtpad_calls_callers_interfaces)
-  if(VTPAD_SANITIZE)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
-  endif()
-endfunction()
-
 # Files that tests leave for a person to look at (images, screenshots) go here.
 set(VTPAD_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/test-output CACHE INTERNAL "")
 file(MAKE_DIRECTORY ${VTPAD_TEST_OUTPUT_DIR})

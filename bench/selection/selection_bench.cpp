@@ -7,7 +7,7 @@
 // each shape in under 2 s, since the server answers every page on one thread and holds all of
 // them up while it searches.
 // usage: bench_selection_dialog [--short]; --short runs a tenth of the fields, which shows that
-// it runs to its end; its figures measure nothing.
+// it runs to its end; its figures measure nothing, so it judges no target.
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +126,11 @@ int main(int argc, char** argv) {
   send(session, request("TOKEN_CMD_SEARCH_FOR_PADS", R"(,"TOKEN_PARAM_PAD_SUBSET":"")"));
   send(session, request("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")"));
 
+  // A short run's figures measure nothing, so it judges no target by them.
+  const auto verdict = [&](const char* target, bool met) {
+    if (!short_run) std::printf("%s: %s\n", target, met ? "met" : "MISSED");
+  };
+
   // The best of three rounds, in seconds (one round when it took over 5 s); a dialog that is not
   // answered 0 fails the benchmark.
   int status = 0;
@@ -150,24 +155,25 @@ int main(int argc, char** argv) {
 
   for (const int count : {100, 400, 1000}) {
     const double seconds = time_dialog("long", count, long_text);
-    if (count == 1000) std::printf("target for 1,000 long fields: under 1 s: %s\n", seconds < 1.0 ? "met" : "MISSED");
+    if (count == 1000) verdict("target for 1,000 long fields: under 1 s", seconds < 1.0);
   }
   const double three_thousand = time_dialog("one-letter", 3000, one_letter);
   time_dialog("one-letter", 10000, one_letter);
   const double thirty_thousand = time_dialog("one-letter", 30000, one_letter);
-  std::printf("target for 30,000 one-letter fields: under 0.5 s: %s\n", thirty_thousand < 0.5 ? "met" : "MISSED");
+  verdict("target for 30,000 one-letter fields: under 0.5 s", thirty_thousand < 0.5);
   // Ten times the fields may take ten times as long, with a quarter more for the machine's noise.
   const double growth = thirty_thousand / three_thousand;
-  std::printf("30,000 against 3,000 one-letter fields: %.1f times as long (linear: about 10): %s\n", growth,
-              growth < 12.5 ? "met" : "MISSED");
+  std::printf("%d against %d one-letter fields: %.1f times as long (linear: about 10)\n", 30000 / scale, 3000 / scale,
+              growth);
+  verdict("target for that growth: under 12.5 times", growth < 12.5);
 
   for (const int count : {2000, 8000}) time_dialog("long, the last tall,", count, long_with_tall_at(count / scale - 1));
   const double uneven[] = {time_dialog("long, the last tall,", 33000, long_with_tall_at(33000 / scale - 1)),
                            time_dialog("long, the first tall,", 33000, long_with_tall_at(0)),
                            time_dialog("address", 33000, lines_of_address),
                            time_dialog("mixed", 33000, mixed)};
-  std::printf("target for 33,000 fields of each uneven list: under 2 s: %s\n",
-              *std::max_element(std::begin(uneven), std::end(uneven)) < 2.0 ? "met" : "MISSED");
+  verdict("target for 33,000 fields of each uneven list: under 2 s",
+          *std::max_element(std::begin(uneven), std::end(uneven)) < 2.0);
   std::filesystem::remove_all(folder);
   return status;
 }

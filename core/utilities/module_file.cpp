@@ -15,7 +15,10 @@ namespace utilities {
 
 namespace {
 
-constexpr DWORD max_path = 260;
+// Room for the name at the first try: most paths are shorter. A longer one is asked for again
+// with twice the room, up to what any path of the system can need.
+constexpr DWORD first_room = 260;
+constexpr DWORD most_room = 0x10000;
 
 tstring running_platform() {
   utsname names{};
@@ -26,12 +29,15 @@ tstring running_platform() {
 }  // namespace
 
 tstring get_module_file_name(HINSTANCE module) {
-  wchar_t name[max_path] = {};
-  if (GetModuleFileNameW(module, name, max_path) == 0) {
-    trace_last_error(L"GetModuleFileName");
-    return {};
+  for (DWORD room = first_room; room <= most_room; room *= 2) {
+    std::vector<wchar_t> name(room);
+    const DWORD length = GetModuleFileNameW(module, name.data(), room);
+    if (length == 0) break;
+    // A name that filled the room may have been cut: only a shorter one is whole.
+    if (length < room) return tstring(name.data(), length);
   }
-  return name;
+  trace_last_error(L"GetModuleFileName");
+  return {};
 }
 
 tstring get_module_directory() {

@@ -71,8 +71,21 @@ std::string to_utf8(const tstring& text) {
 
 void append_utf8(std::vector<uint8_t>& bytes, const tstring& text) { append_utf8<std::vector<uint8_t>>(bytes, text); }
 
+// A unit that is no text goes alone: the unit after an unpaired high surrogate is read on its
+// own, where a decoder that skips whatever it failed on would take it along.
 tstring from_utf16(std::u16string_view units) {
-  return utf_to_utf<wchar_t>(units.data(), units.data() + units.size(), skip);
+  tstring text;
+  text.reserve(units.size());
+  for (auto it = units.begin(); it != units.end();) {
+    const auto start = it;
+    const utf::code_point c = utf::utf_traits<char16_t>::decode(it, units.end());
+    if (c == utf::illegal || c == utf::incomplete) {
+      it = start + 1;
+      continue;
+    }
+    text.push_back(static_cast<wchar_t>(c));
+  }
+  return text;
 }
 
 std::u16string to_utf16(std::wstring_view text) {

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "pcprep/expand_environment.hpp"
+#include "pcprep/registry_text.hpp"
 #include "pcprep/registry_value_query.hpp"
 #include "pcprep/type_error.hpp"
 #include "pcprep/win_error.hpp"
-#include "utilities/utf.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -17,29 +17,6 @@ namespace {
 constexpr const wchar_t* internet_settings_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 // Windows refuses to expand into more room than this, terminator included.
 constexpr std::size_t max_expanded_characters = 0x8000;
-
-// Registry texts are UTF-16LE; trailing NULs (the terminator and any padding) are not text.
-tstring text_of(const std::vector<BYTE>& data) {
-  std::u16string units;
-  units.reserve(data.size() / 2);
-  for (std::size_t i = 0; i + 1 < data.size(); i += 2)
-    units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-  while (!units.empty() && units.back() == u'\0') units.pop_back();
-  return utilities::from_utf16(units);
-}
-
-std::vector<BYTE> stored_form(const tstring& text) {
-  const std::u16string units = utilities::to_utf16(text);
-  std::vector<BYTE> bytes;
-  bytes.reserve((units.size() + 1) * 2);
-  for (char16_t unit : units) {
-    bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-    bytes.push_back(static_cast<BYTE>(unit >> 8));
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
-  return bytes;
-}
 
 tstring expand(const tstring& text, std::size_t data_bytes) {
   std::vector<wchar_t> buffer(data_bytes * 3 / 2);
@@ -107,7 +84,7 @@ tstring registry_key::load_text(const tstring& name, DWORD& type, std::size_t& d
     throw vn::win_error("unable to load registry value", status);
   if (type != REG_SZ && type != REG_EXPAND_SZ) throw vn::type_error("registry have another value type");
   data_bytes = data.size();
-  return text_of(data);
+  return registry_text_of(data);
 }
 
 tstring registry_key::read_stored_string(const tstring& name, DWORD& type) const {
@@ -125,7 +102,7 @@ tstring registry_key::read_string(const tstring& name) const {
 
 void registry_key::write_string(const tstring& name, const tstring& text, bool plain) {
   require_open();
-  const std::vector<BYTE> data = stored_form(text);
+  const std::vector<BYTE> data = registry_bytes_of(text);
   const LSTATUS status = RegSetValueExW(hkey_, name.c_str(), 0, plain ? REG_SZ : REG_EXPAND_SZ, data.data(),
                                         static_cast<DWORD>(data.size()));
   if (status != ERROR_SUCCESS) throw vn::win_error("unable to save text value in the registry key", status);

@@ -1,6 +1,8 @@
 // Late binding of ISignatureUtilsLib, by the DISPIDs of the type library.
 #include <array>
 
+#include "callers_interfaces.h"
+
 #include "com/dispatch_support.h"
 #include "com/signature_utils_lib.h"
 
@@ -132,7 +134,7 @@ class CInvocation {
     return hr;
   }
 
-  HRESULT SignaturePoints() {
+  VTPAD_CALLS_CALLERS_INTERFACES HRESULT SignaturePoints() {
     if (IsPut(m_wFlags)) {
       IUnknown* pUnknown = nullptr;
       HRESULT hr = m_args.Expect(1, true);

@@ -79,6 +79,8 @@ class CSignatureUtilsLib final : public ISignatureUtilsLib {
   static HRESULT PutPositive(double* pField, double newVal, const wchar_t* szName);
   // Lends the point list's array to the model; false when there is no list or it is empty.
   bool LendPoints();
+  // Frees the points read from a list of another implementation, and the model's hold on them.
+  void DropForeignPoints() noexcept;
   // Makes the point list, which must exist, hold copies of the model's points.
   void RefillPointList();
   // A new list of this library, holding one reference.

@@ -38,6 +38,24 @@ TEST(CoreTextConversion, Utf8CasesBothWays) {
   EXPECT_EQ(utilities::to_utf8(tstring(L"a") + wchar_t(0xD800) + L"b" + wchar_t(0x110000) + L"c"), "abc");
 }
 
+// A unit that is no text is dropped alone: the units around it keep their characters.
+TEST(CoreTextConversion, Utf16DropsOnlyTheUnitsThatAreNoText) {
+  constexpr char16_t high = 0xD800, low = 0xDC00;
+  const struct {
+    std::u16string units;
+    tstring text;
+  } cases[] = {
+      {u"", L""},
+      {u"\u00e4\u20ac\U0001F58A", L"\u00e4\u20ac\U0001F58A"},  // one unit and a pair
+      {{u'x', high, u'y', u';', u'z'}, L"xy;z"},                      // a high surrogate before text
+      {{u'x', low, u'y'}, L"xy"},                                     // a low surrogate alone
+      {{u'x', high}, L"x"},                                           // cut off at the end
+      {{high, high, low}, L"\U00010000"},                            // the second one has its pair
+      {{u'x', high, high, u'y'}, L"xy"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utilities::from_utf16(c.units), c.text) << c.units.size();
+}
+
 // Boost's converter with the same policy is the reference: random bytes, most of them
 // ASCII as in real messages, must give the same texts both ways.
 TEST(CoreTextConversion, Utf8AgreesWithBoostOnRandomInput) {

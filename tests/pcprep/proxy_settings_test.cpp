@@ -80,6 +80,28 @@ TEST_F(PcPrepProxy, ExpandableListKeepsItsVariables) {
             std::make_pair(DWORD{REG_EXPAND_SZ}, pcprep_test::utf16_bytes(u"%USERDNSDOMAIN%;<local>")));
 }
 
+// The registry holds any 16-bit units: other programs' entries come back unit for unit, the
+// unpaired surrogates in them included, after a start and an end.
+TEST_F(PcPrepProxy, OtherProgramsEntriesAreWrittenBackAsTheyWereRead) {
+  constexpr char16_t high = 0xD800, low = 0xDC00;
+  const struct {
+    std::u16string list;
+    std::u16string started;
+  } cases[] = {
+      {std::u16string{u'x', high, u'y'} + u";<local>", std::u16string{u'x', high, u'y'} + u";pads.corp;<local>"},
+      {{u'a', low, u';', high, u';', u'b', high}, std::u16string{u'a', low, u';', high, u';', u'b', high} + u";pads.corp"},
+      {{high, high, low, u'.', u'e', u'u'}, std::u16string{high, high, low, u'.', u'e', u'u'} + u";pads.corp"},
+      {u"\U0001F58A.example;<local>", u"\U0001F58A.example;pads.corp;<local>"},
+  };
+  for (const auto& c : cases) {
+    set_text(L"ProxyOverride", c.list);
+    EXPECT_EQ(vt::write_proxy_settings_in_registry(L"pads.corp", L"49494"), 0);
+    EXPECT_EQ(text(L"ProxyOverride"), c.started);
+    EXPECT_EQ(vt::remove_proxy_settings_from_registry(L"pads.corp", L"49494"), 0);
+    EXPECT_EQ(value(L"ProxyOverride"), std::make_pair(DWORD{REG_SZ}, pcprep_test::utf16_bytes(c.list)));
+  }
+}
+
 TEST_F(PcPrepProxy, FailureCodesLeaveTheValueAlone) {
   set_value(L"ProxyOverride", REG_DWORD, {1, 0, 0, 0});
   EXPECT_EQ(vt::write_proxy_settings_in_registry(L"pads.corp", L"49494"), -5);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace {
 std::atomic<int> com_port_countdown{0};
 std::atomic<int32_t> com_port_code{0};
 std::atomic<int32_t> cert_id_length{-1};
+std::atomic<bool> pad_construction_fails{false};
 
 template <class Function>
 Function driver_function(const char* name) {
@@ -31,9 +33,12 @@ void fail_com_port_on_call(int nth, int32_t code) {
 
 void report_cert_id_length(int32_t bytes) { cert_id_length = bytes; }
 
+void fail_pad_construction_once() { pad_construction_fails = true; }
+
 void reset() {
   com_port_countdown = 0;
   cert_id_length = -1;
+  pad_construction_fails = false;
 }
 
 }  // namespace signing_test::overrides
@@ -54,4 +59,10 @@ extern "C" int32_t VTRSAGetEncryptionCertId(char16_t* buffer_or_null, int32_t* l
     return 0;
   }
   return next(buffer_or_null, length_bytes);
+}
+
+extern "C" int32_t VTControlSetAppName(const char16_t* name) {
+  static const auto next = driver_function<int32_t (*)(const char16_t*)>("VTControlSetAppName");
+  if (pad_construction_fails.exchange(false)) throw std::bad_alloc();
+  return next(name);
 }

@@ -104,6 +104,25 @@ TEST_F(Signing, OpenThatTheDriverRefusesChangesNothing) {
   EXPECT_EQ(session_->com_port(), L"");
 }
 
+// The device is open by then and stays so; the session holds no pad, and the next open builds one.
+TEST_F(Signing, OpenWhosePadCannotBeBuiltIsAnsweredMinus19) {
+  ASSERT_EQ(search(), 0);
+  overrides::fail_pad_construction_once();
+  vtpadsim_clear_call_log();
+  const tptree response = ask("TOKEN_CMD_OPEN_PAD", R"(,"TOKEN_PARAM_PAD_INDEX":"0")");
+  EXPECT_EQ(code(response), -19);
+  EXPECT_EQ(keys_of(response), (std::vector<std::wstring>{TOKEN_TYPE, TOKEN_CMD_ORIGIN, TOKEN_PARAM_RETURN_CODE,
+                                                          TOKEN_PARAM_ERROR_DESCRIPTION}));
+  EXPECT_EQ(session_->current_pad(), nullptr);
+  EXPECT_EQ(slot_.load(), nullptr);
+  EXPECT_EQ(driver_args("VTDeviceOpen").size(), 1u);
+  EXPECT_TRUE(driver_calls("VTDeviceClose").empty());
+
+  EXPECT_EQ(open(), 0);
+  EXPECT_NE(session_->current_pad(), nullptr);
+  EXPECT_EQ(slot_.load(), session_.get());
+}
+
 TEST_F(Signing, NegativeGeometryIsTheAnswerAndThePadStaysHeld) {
   ASSERT_EQ(search(), 0);
   vtpadsim_force_result("VTDisplayGetHeight", -7, 1);
@@ -146,6 +165,7 @@ TEST_F(Signing, CloseThatTheDriverRefusesLeavesThePadHeldWithoutEvents) {
 
   EXPECT_EQ(close(), 0);
   EXPECT_EQ(session_->current_pad(), nullptr);
+  EXPECT_EQ(slot_.load(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "data/hresults.h"
+
 namespace {
 
 class PointList final : public ISignaturePoints {
@@ -43,7 +45,8 @@ class PointList final : public ISignaturePoints {
   }
   HRESULT GetSignaturePoint(double* x, double* y, double* p, LONG* t, LONG i) override {
     if (point_reads_ != nullptr) ++*point_reads_;
-    if (i < 0 || static_cast<std::size_t>(i) >= points_.size()) return E_INVALIDARG;
+    // As a list of this library answers an index it does not hold: a code without the severity bit.
+    if (i < 0 || static_cast<std::size_t>(i) >= points_.size()) return VTSIG_INDEX_OUT_OF_RANGE;
     const SignaturePoint& point = points_[static_cast<std::size_t>(i)];
     *x = point.x;
     *y = point.y;

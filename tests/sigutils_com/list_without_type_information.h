@@ -16,7 +16,7 @@ struct ListWithoutTypeInformationRelease {
 using ListWithoutTypeInformation = std::unique_ptr<ISignaturePoints, ListWithoutTypeInformationRelease>;
 
 // Holds one reference to a new list. Its GetData answers an address that is not this process's
-// array of the points. A `claimed_count` of 0 or more is what its Count answers instead of the
+// array of the points; GetSignaturePoint answers 0x20000003 for an index it does not hold. A `claimed_count` of 0 or more is what its Count answers instead of the
 // number of points it holds; `point_reads`, when given, counts the calls of GetSignaturePoint.
 ListWithoutTypeInformation NewListWithoutTypeInformation(std::vector<SignaturePoint> points, LONG claimed_count = -1,
                                                          int* point_reads = nullptr);

@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
+#include "address_space_budget.hpp"
 #include "com_fixture.h"
 #include "list_without_type_information.h"
 
@@ -8,6 +10,7 @@ namespace {
 
 constexpr HRESULT kNoPoints = 0x20000001;
 constexpr HRESULT kPropertyNotPositive = 0x20000002;
+constexpr HRESULT kIndexOutOfRange = 0x20000003;
 
 class SigComMethods : public SigComTest {};
 
@@ -400,6 +403,56 @@ TEST_F(SigComMethods, AForeignListClaimingMorePointsThanAListHoldsIsRefusedUnrea
     EXPECT_EQ(utils->Rescale(2048, 1024, 512, 125, VARIANT_FALSE), E_INVALIDARG);
     EXPECT_EQ(reads, 0);
   }
+}
+
+// Only S_OK says that a list did what was asked: 0x20000003 has no severity bit, yet it says
+// that the point is not there. The first such answer ends the call, however many points the
+// list claims, and nothing made up for the missing points reaches a result.
+TEST_F(SigComMethods, AForeignListsFirstAnswerOtherThanSOkEndsTheCall) {
+  std::vector<SignaturePoint> held = sample_points();
+  held.resize(5);
+  for (const LONG claimed : {8, 33554432}) {
+    SCOPED_TRACE(claimed);
+    int reads = 0;
+    const auto foreign = NewListWithoutTypeInformation(held, claimed, &reads);
+    auto utils = utils_with({});
+    ASSERT_EQ(utils->put_SignaturePoints(foreign.get()), S_OK);
+    VARIANT none;
+    VariantInit(&none);
+    VARIANT sign_data, iso, image;
+    fill_sentinel(&sign_data);
+    fill_sentinel(&iso);
+    fill_sentinel(&image);
+    EXPECT_EQ(utils->CreateSignData(&sign_data), kIndexOutOfRange);
+    EXPECT_EQ(utils->CreateIsoData(0, none, 0, &iso), kIndexOutOfRange);
+    EXPECT_EQ(utils->CreateSignatureImage(300, 200, 100, 1, 2, 0, 0x80, &image), kIndexOutOfRange);
+    EXPECT_EQ(utils->Rescale(2048, 1024, 512, 125, VARIANT_FALSE), kIndexOutOfRange);
+    EXPECT_TRUE(is_sentinel(sign_data) && is_sentinel(iso) && is_sentinel(image));
+    EXPECT_EQ(reads, 4 * static_cast<int>(held.size() + 1)) << "each call stops at the first missing point";
+  }
+}
+
+// The points read from a list of another implementation are the library's copy of that list:
+// they go when the list goes, so a large signature does not stay behind in memory.
+TEST_F(SigComMethods, PointsReadFromAForeignListGoWithTheList) {
+  if (!vtpad_test::address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes keep freed memory";
+  const auto mapped_bytes = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    return 0ull;
+  };
+  constexpr std::size_t kPoints = 1 << 20;  // 32 MiB of points
+  std::vector<SignaturePoint> points(kPoints);
+  for (std::size_t i = 0; i < kPoints; ++i)
+    points[i] = {static_cast<double>(i % 4000), static_cast<double>(i % 3000), 100, static_cast<LONG>(i), 0};
+  auto foreign = NewListWithoutTypeInformation(std::move(points));
+  auto utils = utils_with({});
+  const auto before = mapped_bytes();
+  ASSERT_EQ(utils->put_SignaturePoints(foreign.get()), S_OK);
+  ASSERT_EQ(utils->Rescale(2048, 1024, 512, 125, VARIANT_FALSE), S_OK);
+  ASSERT_EQ(utils->put_SignaturePoints(nullptr), S_OK);
+  EXPECT_LT(mapped_bytes(), before + 16 * 1024 * 1024);
 }
 
 }  // namespace

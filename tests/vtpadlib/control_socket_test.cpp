@@ -111,6 +111,13 @@ TEST_F(vtpadlib_socket, refusals_give_the_reason) {
       {R"({"cmd":"press","x":true,"y":1})", R"(\"x\" must be a number, not true or false)"},
       {R"({"cmd":"pen","points":{"a":[1,2,3,4]}})", R"(\"points\" must be a non-empty array)"},
       {R"({"cmd":"dump","memory":0,"file":["out.png"]})", R"(\"file\" must be a text, not an array)"},
+      // A whole number that no 32-bit field holds is out of range, not a fraction.
+      {R"({"cmd":"pen","points":[[100,100,500,3000000000]]})",
+       R"(\"time_ms\" 3000000000 lies outside -2147483648 to 2147483647)"},
+      {R"({"cmd":"pen","points":[[100,100,500,-2147483649]]})",
+       R"(\"time_ms\" -2147483649 lies outside -2147483648 to 2147483647)"},
+      {R"({"cmd":"pen","points":[[100,100,500,1.5]]})", R"(\"time_ms\" must be a whole number, not 1.5)"},
+      {R"({"cmd":"disconnect","index":1e10})", R"(\"index\" 10000000000.0 lies outside -2147483648 to 2147483647)"},
   };
   for (const auto& [line, reason] : cases) {
     const std::string reply = client.request(line);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "system_utf8.h"
+#include "callers_interfaces.h"
 #include "win_com.h"
 #include "win_registry.h"
 
@@ -94,7 +95,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD context, void*, REFIID riid, voi
   return get_class_object(rclsid, riid, ppv);
 }
 
-HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   IClassFactory* factory = nullptr;

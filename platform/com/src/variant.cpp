@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "callers_interfaces.h"
+
 #include "win_oleauto.h"
 
 void VariantInit(VARIANT* variant) {
@@ -8,7 +10,7 @@ void VariantInit(VARIANT* variant) {
   variant->vt = VT_EMPTY;
 }
 
-HRESULT VariantClear(VARIANT* variant) {
+VTPAD_CALLS_CALLERS_INTERFACES HRESULT VariantClear(VARIANT* variant) {
   if (variant == nullptr) return E_INVALIDARG;
   if ((variant->vt & VT_BYREF) == 0) {
     if (variant->vt & VT_ARRAY) {

@@ -110,6 +110,23 @@ registry_node& key_to_change(registry_node& root, const key_path& path) {
 
 std::wstring value_key(const wchar_t* name) { return fold_name(name == nullptr ? L"" : name); }
 
+// Removes the key at `path` (never a hive); with `whole_tree` false only a key without subkeys.
+LSTATUS delete_key(HKEY key, const wchar_t* subkey, bool whole_tree) {
+  key_path path;
+  if (LSTATUS status = target_path(key, subkey, 0, &path); status != ERROR_SUCCESS) return status;
+  return change_registry([&](registry_node& root, bool* changed) -> LSTATUS {
+    if (path.size() == 1) return ERROR_ACCESS_DENIED;
+    key_path parent_path(path.begin(), path.end() - 1);
+    registry_node* parent = root.find(parent_path);
+    registry_node* node = parent == nullptr ? nullptr : root.find(path);
+    if (node == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (!whole_tree && !node->children.empty()) return ERROR_ACCESS_DENIED;
+    parent->children.erase(fold_name(path.back()));
+    *changed = true;
+    return ERROR_SUCCESS;
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -219,26 +236,6 @@ LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
   });
 }
 
-namespace {
-
-// Removes the key at `path` (never a hive); with `whole_tree` false only a key without subkeys.
-LSTATUS delete_key(HKEY key, const wchar_t* subkey, bool whole_tree) {
-  key_path path;
-  if (LSTATUS status = target_path(key, subkey, 0, &path); status != ERROR_SUCCESS) return status;
-  return change_registry([&](registry_node& root, bool* changed) -> LSTATUS {
-    if (path.size() == 1) return ERROR_ACCESS_DENIED;
-    key_path parent_path(path.begin(), path.end() - 1);
-    registry_node* parent = root.find(parent_path);
-    registry_node* node = parent == nullptr ? nullptr : root.find(path);
-    if (node == nullptr) return ERROR_FILE_NOT_FOUND;
-    if (!whole_tree && !node->children.empty()) return ERROR_ACCESS_DENIED;
-    parent->children.erase(fold_name(path.back()));
-    *changed = true;
-    return ERROR_SUCCESS;
-  });
-}
-
-}  // namespace
 
 LSTATUS RegDeleteKeyW(HKEY key, const wchar_t* subkey) {
   if (subkey == nullptr || *subkey == L'\0') return ERROR_INVALID_PARAMETER;

@@ -41,8 +41,10 @@ double number(const json& value, const std::string& name) {
 
 int32_t whole_number(const json& value, const std::string& name) {
   const double whole = number(value, name);
-  if (whole != std::floor(whole) || whole < -2147483648.0 || whole > 2147483647.0)
-    throw bad_request("\"" + name + "\" must be a whole number");
+  // The value as the request wrote it, so the reason names what was sent.
+  if (whole != std::floor(whole)) throw bad_request("\"" + name + "\" must be a whole number, not " + value.dump());
+  if (whole < -2147483648.0 || whole > 2147483647.0)
+    throw bad_request("\"" + name + "\" " + value.dump() + " lies outside -2147483648 to 2147483647");
   return static_cast<int32_t>(whole);
 }
 

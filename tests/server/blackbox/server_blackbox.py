@@ -59,11 +59,12 @@ def request(cmd, **params):
 class Server:
     """One VTPadServer process in a folder of its own."""
 
-    def __init__(self, tls=None, args=None, runtime=None, env=None, limits=None):
+    def __init__(self, tls=None, args=None, runtime=None, env=None, limits=None, bin_under=""):
         build_bin = os.path.dirname(os.path.abspath(ARGS.binary))
         self.root = tempfile.mkdtemp(prefix="vtpad-server-", dir=os.path.dirname(build_bin))
-        self.bin = os.path.join(self.root, "bin")
-        os.mkdir(self.bin)
+        # `bin_under`: folders between the server's own and its program folder.
+        self.bin = os.path.join(self.root, bin_under, "bin")
+        os.makedirs(self.bin)
         for name in os.listdir(build_bin):
             if name == "VTPadServer" or ".so" in name:
                 src = os.path.join(build_bin, name)
@@ -865,6 +866,23 @@ class Program(unittest.TestCase):
             self.assertTrue(server.stdout().endswith("Server: exceptions_counter > 1000\n\n"))
             self.assertEqual(server.stderr().count("EXCEPTION: in independent_main(),  what: "), 1002)
             self.assertFalse(os.path.exists(server.window_socket()))
+        finally:
+            server.stop()
+
+    def test_version_is_answered_from_a_folder_longer_than_a_windows_path(self):
+        # Windows paths ran to 260 characters; this system's run to 4,096 bytes.
+        server = Server(bin_under=os.path.join(*["an-installation-folder"] * 14)).start()
+        try:
+            self.assertGreater(len(os.path.join(server.bin, "VTPadServer")), 320)
+
+            async def go():
+                async with websockets.connect(server.url()) as ws:
+                    await ws.send(request("TOKEN_CMD_GET_SERVER_VERSION"))
+                    return json.loads(await ws.recv())
+            reply = asyncio.run(asyncio.wait_for(go(), 30))
+            self.assertEqual(reply["TOKEN_PARAM_RETURN_CODE"], "0", reply)
+            self.assertRegex(reply["TOKEN_PARAM_VERSION"], r"^\d+\.\d+\.\d+\.\d+$")
+            self.assertEqual(reply["TOKEN_PARAM_OS"], os.uname().sysname)
         finally:
             server.stop()
 
