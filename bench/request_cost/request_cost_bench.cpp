@@ -27,6 +27,7 @@
 
 #include "one_request.hpp"
 #include "shapes.hpp"
+#include "test_folders.hpp"
 
 namespace rc = request_cost;
 
@@ -149,8 +150,8 @@ int main(int argc, char** argv) {
   const rc::limits limits = short_run ? rc::limits{64u << 10, 1000, 64, 300, 16, 256}
                                        : rc::limits{32u << 20, 100000, 8192, 20000, 2700, 4096};
   // The sessions read their configuration from this folder: never the machine's own.
-  const auto folder = std::filesystem::temp_directory_path() / ("vtpad-request-cost-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const auto folder = test_support::fresh_temporary_folder("vtpad-request-cost");
+  if (folder.empty()) return 1;
   ::setenv("PROGRAMDATA", folder.c_str(), 1);
   ::setenv("APPDATA", folder.c_str(), 1);
   const std::vector<rc::shape> shapes = rc::every_shape(limits);
@@ -160,8 +161,9 @@ int main(int argc, char** argv) {
     if (!only.empty() && s.command.find(only) == std::string::npos && s.name.find(only) == std::string::npos) continue;
     // Short: every shape is built, every tenth sent, within a few seconds under the sanitizers.
     if (short_run && only.empty() && i % 10 != 0) {
-      if (s.message().empty()) return 1;
-      continue;
+      if (!s.message().empty()) continue;
+      std::filesystem::remove_all(folder);
+      return 1;
     }
     measured.push_back({&s, short_run ? rc::send_in_process(s, limits) : rc::send_in_child(s, limits, 120)});
     if (verbose || !measured.back().outcome.measured) print_shape(measured.back(), measured);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "session/session.hpp"
+#include "test_folders.hpp"
 #include "vtpadsim_control.h"
 
 namespace vt = websocket::applications::vtpadserver;
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
   const int scale = short_run ? 10 : 1;
   if (short_run) std::printf("short run: a tenth of the fields, the figures measure nothing\n");
   // The session reads its configuration from these folders: never the machine's own.
-  const auto folder = std::filesystem::temp_directory_path() / ("vtpad-selection-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const auto folder = test_support::fresh_temporary_folder("vtpad-selection-bench");
+  if (folder.empty()) return 1;
   ::setenv("PROGRAMDATA", folder.c_str(), 1);
   ::setenv("APPDATA", folder.c_str(), 1);
   if (vtpadsim_configure_json(R"({"pads":[{"type":11}]})") != 0) return 1;
