@@ -26,8 +26,14 @@ tstring from_utf8(std::string_view bytes) {
       *out++ = static_cast<wchar_t>(*p++);
       continue;
     }
+    // A sequence that fails loses its first byte only: the decoder may have read on into the
+    // next character (a quote, a brace) before it saw that the sequence was cut short.
+    const char* const start = p;
     const utf::code_point c = utf::utf_traits<char>::decode(p, end);
-    if (c != utf::illegal && c != utf::incomplete) *out++ = static_cast<wchar_t>(c);
+    if (c != utf::illegal && c != utf::incomplete)
+      *out++ = static_cast<wchar_t>(c);
+    else
+      p = start + 1;
   }
   text.resize(static_cast<std::size_t>(out - text.data()));
   return text;

@@ -97,6 +97,12 @@ TEST_F(CoreSession, InvalidUtf8IsDroppedBeforeTheRequestIsRead) {
   EXPECT_EQ(only_reply().get<tstring>(L"TOKEN_CMD_ORIGIN"), L"TOKEN_CMD_SIGNATURE_START");
 }
 
+// A sequence cut short right before the closing quote loses its own bytes, not the quote.
+TEST_F(CoreSession, ASequenceCutShortBeforeAQuoteLeavesTheQuote) {
+  deliver(*s, request("TOKEN_CMD_SIGNATURE_START\xE2\x82"));
+  EXPECT_EQ(only_reply().get<tstring>(L"TOKEN_CMD_ORIGIN"), L"TOKEN_CMD_SIGNATURE_START");
+}
+
 TEST_F(CoreSession, UnknownCommandGoesToThePad) {
   fake_pad* pad = s->open_fake_pad();
   ASSERT_TRUE(deliver(*s, request("TOKEN_CMD_NO_PART_KNOWS")));

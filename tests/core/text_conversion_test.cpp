@@ -31,6 +31,8 @@ TEST(CoreTextConversion, Utf8CasesBothWays) {
       {"a\xC0\xAF" "b", L"ab"},                                              // overlong form of '/'
       {"a\xED\xA0\x80" "b", L"ab"},                                          // an encoded surrogate
       {"ab\xE2\x82", L"ab"},                                                 // cut off at the end
+      {"a\xE2\x82" "bc", L"abc"},                                            // cut off before text
+      {"{\"k\":\"\xF0\x9F\"}", L"{\"k\":\"\"}"},                              // cut off before a quote
   };
   for (const auto& c : cases) EXPECT_EQ(utilities::from_utf8(c.bytes), c.text) << c.bytes;
   EXPECT_EQ(utilities::to_utf8(L"\u00e4\u20ac\U0001F58A x"), "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x96\x8A x");
@@ -56,17 +58,29 @@ TEST(CoreTextConversion, Utf16DropsOnlyTheUnitsThatAreNoText) {
   for (const auto& c : cases) EXPECT_EQ(utilities::from_utf16(c.units), c.text) << c.units.size();
 }
 
-// Boost's converter with the same policy is the reference: random bytes, most of them
-// ASCII as in real messages, must give the same texts both ways.
-TEST(CoreTextConversion, Utf8AgreesWithBoostOnRandomInput) {
+// Random texts of characters and of bytes that are no text, most of them ASCII as in real
+// messages: exactly the characters come through. A bad piece is always followed by a character
+// or the end, so two bad pieces never make a good one between them. Boost's converter, which
+// drops bad bytes the same way when it writes, is the reference for the way back.
+TEST(CoreTextConversion, Utf8KeepsEveryCharacterAroundBytesThatAreNoText) {
+  const std::string bad_pieces[] = {"\x80", "\xBF\xBF", "\xC0\xAF", "\xC3", "\xE2\x82", "\xF0\x9F\x96",
+                                    "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xF8\x88\x80\x80\x80"};
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> byte(0, 255), length(0, 64), kind(0, 3);
+  std::uniform_int_distribution<int> length(0, 32), kind(0, 7), ascii(0, 0x7F), bad(0, std::size(bad_pieces) - 1);
+  std::uniform_int_distribution<uint32_t> code(0x80, 0x10FFFF);
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
-    for (int i = length(random); i > 0; --i)
-      bytes.push_back(static_cast<char>(kind(random) == 0 ? byte(random) : byte(random) % 0x80));
+    tstring expected;
+    for (int i = length(random); i > 0; --i) {
+      const int k = kind(random);
+      if (k == 0 && i > 1) bytes += bad_pieces[bad(random)];  // a character follows
+      uint32_t c = k == 1 ? code(random) : static_cast<uint32_t>(ascii(random));
+      if (c >= 0xD800 && c <= 0xDFFF) c = 0x20AC;
+      bytes += utf_to_utf<char>(std::u32string(1, static_cast<char32_t>(c)));
+      expected += static_cast<wchar_t>(c);
+    }
     const tstring text = utilities::from_utf8(bytes);
-    ASSERT_EQ(text, utf_to_utf<wchar_t>(bytes, skip)) << round;
+    ASSERT_EQ(text, expected) << round;
     ASSERT_EQ(utilities::to_utf8(text), utf_to_utf<char>(text, skip)) << round;
   }
 }
