@@ -67,6 +67,7 @@ class utf8_characters {
         current_ = static_cast<wchar_t>(c);
         return;
       }
+      next_ = at_ + 1;  // a failed sequence loses its first byte only, as in from_utf8
     }
     at_ = end_;
   }

@@ -145,9 +145,9 @@ TEST(CoreJson, ReaderKeepsTheDecodedText) {
 TEST(CoreJson, InvalidBytesGoAsTheDecodedTextLosesThem) {
   for (const std::size_t padding : {std::size_t{0}, std::size_t{2} << 20}) {
     const auto read = [padding](const std::string& payload) { return parsed(payload + std::string(padding, ' ')); };
-    // A lead byte without its continuation takes the next byte with it, a quote included.
-    EXPECT_THROW(read("{\"a\":\"x\xC3\"}"), std::runtime_error) << padding;
-    EXPECT_EQ(read("{\"a\":\"x\xC3\"\"}").get<tstring>(L"a"), L"x") << padding;
+    // A lead byte without its continuation goes alone: the quote after it still ends the text.
+    EXPECT_EQ(read("{\"a\":\"x\xC3\"}").get<tstring>(L"a"), L"x") << padding;
+    EXPECT_THROW(read("{\"a\":\"x\xC3\"\"}"), std::runtime_error) << padding;
     const tptree numbers = read("{\"n\":12\xFF" "3,\"m\":-4.5e1}");
     EXPECT_EQ(numbers.get<tstring>(L"n"), L"123") << padding;
     EXPECT_EQ(numbers.get<tstring>(L"m"), L"-4.5e1") << padding;
