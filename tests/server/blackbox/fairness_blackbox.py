@@ -552,6 +552,14 @@ class Outgoing(ServedCase):
         """Asks for a reply of about `reply_size` bytes: the command's name, echoed."""
         s.sendall(frame(0x1, request("H" * reply_size).encode(), mask=b""))
 
+    def reply_head(self, s):
+        """Reads the head of the reply's frame (a 64-bit length): what it took, and the whole
+        frame's size."""
+        head = b""
+        while len(head) < 10:
+            head += s.recv(10 - len(head))
+        return len(head), 10 + struct.unpack("!Q", head[2:])[0]
+
     def test_a_page_that_reads_slowly_but_steadily_keeps_its_connection(self):
         """A reply of 20 MB taken at 16 KiB a second for 30 s, over ws and wss at once: the
         server's writes wait for room far longer than its limit, but the client takes bytes
@@ -564,11 +572,7 @@ class Outgoing(ServedCase):
             sockets = socket_count(server.process.pid)
             s = self.connect(server, tls)
             self.ask_for_reply(s, 20_000_000)
-            head = b""
-            while len(head) < 10:
-                head += s.recv(10 - len(head))
-            whole = 10 + struct.unpack("!Q", head[2:])[0]
-            taken = len(head)
+            taken, whole = self.reply_head(s)
             started = time.monotonic()
             for second in range(1, 31):
                 time.sleep(max(0.0, started + second - time.monotonic()))
@@ -601,11 +605,8 @@ class Outgoing(ServedCase):
             self.skipTest("a server built with the address sanitizer takes minutes over the whole budget")
         page = self.connect(server, None)
         self.ask_for_reply(page, 33_000_000)
-        head = b""
-        while len(head) < 10:
-            head += page.recv(10 - len(head))
-        whole = 10 + struct.unpack("!Q", head[2:])[0]
-        taken = [len(head)]
+        head_taken, whole = self.reply_head(page)
+        taken = [head_taken]
         reading = threading.Event()
         reading.set()
 
