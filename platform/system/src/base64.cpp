@@ -39,38 +39,42 @@ int sextet(wchar_t c) {
 
 bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-std::optional<std::vector<BYTE>> decode(std::wstring_view text) {
-  std::vector<BYTE> out;
+// Goes through the text once, handing each byte to put(index, byte): the count of bytes, or
+// nothing for text that is not base64. Decoding holds no bytes of its own, so the caller's
+// buffer is the only copy of what the text holds.
+template <class Put>
+std::optional<std::size_t> decode(std::wstring_view text, Put put) {
+  std::size_t count = 0;
   uint32_t bits = 0;
-  int count = 0;     // sextets in the current quantum
-  int padding = 0;   // '=' seen; only blanks and padding may follow the first
+  int sextets = 0;  // in the current quantum
+  int padding = 0;  // '=' seen; only blanks and padding may follow the first
   for (wchar_t c : text) {
     if (is_blank(c)) continue;
     if (c == L'=') {
-      if (count < 2 || count + padding >= 4) return std::nullopt;
+      if (sextets < 2 || sextets + padding >= 4) return std::nullopt;
       ++padding;
       continue;
     }
     const int v = sextet(c);
     if (v < 0 || padding > 0) return std::nullopt;
     bits = (bits << 6) | static_cast<uint32_t>(v);
-    if (++count == 4) {
-      out.push_back(static_cast<BYTE>(bits >> 16));
-      out.push_back(static_cast<BYTE>(bits >> 8));
-      out.push_back(static_cast<BYTE>(bits));
+    if (++sextets == 4) {
+      put(count++, static_cast<BYTE>(bits >> 16));
+      put(count++, static_cast<BYTE>(bits >> 8));
+      put(count++, static_cast<BYTE>(bits));
       bits = 0;
-      count = 0;
+      sextets = 0;
     }
   }
-  if (padding > 0 && count + padding != 4) return std::nullopt;
+  if (padding > 0 && sextets + padding != 4) return std::nullopt;
   // A final quantum of two or three characters, padded or not.
-  if (count == 1) return std::nullopt;
-  if (count == 2) out.push_back(static_cast<BYTE>(bits >> 4));
-  if (count == 3) {
-    out.push_back(static_cast<BYTE>(bits >> 10));
-    out.push_back(static_cast<BYTE>(bits >> 2));
+  if (sextets == 1) return std::nullopt;
+  if (sextets == 2) put(count++, static_cast<BYTE>(bits >> 4));
+  if (sextets == 3) {
+    put(count++, static_cast<BYTE>(bits >> 10));
+    put(count++, static_cast<BYTE>(bits >> 2));
   }
-  return out;
+  return count;
 }
 
 }  // namespace
@@ -101,23 +105,22 @@ BOOL CryptStringToBinaryW(const wchar_t* text, DWORD length, DWORD flags, BYTE* 
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const auto decoded = decode(std::wstring_view(text, length == 0 ? std::wcslen(text) : length));
+  const std::wstring_view view(text, length == 0 ? std::wcslen(text) : length);
+  // Without a buffer only the size is asked for; with one, bytes past its end are counted, not written.
+  const std::size_t room = binary == nullptr ? 0 : *size;
+  const auto decoded = decode(view, [binary, room](std::size_t at, BYTE b) {
+    if (at < room) binary[at] = b;
+  });
   if (!decoded) {
     SetLastError(ERROR_INVALID_DATA);
     return 0;
   }
   if (skip) *skip = 0;
   if (used_flags) *used_flags = CRYPT_STRING_BASE64;
-  if (binary == nullptr) {
-    *size = static_cast<DWORD>(decoded->size());
-    return 1;
-  }
-  if (*size < decoded->size()) {
-    *size = static_cast<DWORD>(decoded->size());
+  *size = static_cast<DWORD>(*decoded);
+  if (binary != nullptr && room < *decoded) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::copy(decoded->begin(), decoded->end(), binary);
-  *size = static_cast<DWORD>(decoded->size());
   return 1;
 }

@@ -200,6 +200,20 @@ TEST(PlatformSystem, Base64Rfc4648Vectors) {
   }
 }
 
+// The bytes go straight into the caller's buffer: one too small is refused with the size needed.
+TEST(PlatformSystem, Base64IntoTooSmallABufferTellsTheSizeNeeded) {
+  BYTE buffer[5] = {};
+  DWORD size = 3;
+  EXPECT_FALSE(CryptStringToBinaryW(L"Zm9vYmE=", 0, CRYPT_STRING_BASE64, buffer, &size, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(size, 5u);
+  EXPECT_TRUE(CryptStringToBinaryW(L"Zm9vYmE=", 0, CRYPT_STRING_BASE64, buffer, &size, nullptr, nullptr));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), size), "fooba");
+  size = sizeof buffer;
+  EXPECT_FALSE(CryptStringToBinaryW(L"Zm9v!", 0, CRYPT_STRING_BASE64, buffer, &size, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+}
+
 TEST(PlatformSystem, Base64LinesAndLenientInput) {
   const std::string bytes(50, 'x');
   const std::wstring lines = encoded(bytes, CRYPT_STRING_BASE64);
