@@ -11,8 +11,8 @@ namespace imaging::detail {
 
 class pixel_sink {
  public:
-  // Storage for width x height pixels, asked for once; nullptr when it cannot be had, which
-  // fails the decoding.
+  // Storage for width x height pixels, asked for once and aligned for 32-bit words (a reader
+  // may fill it as such); nullptr when it cannot be had, which fails the decoding.
   virtual uint8_t* storage(int32_t width, int32_t height) noexcept = 0;
   // The file's resolution in dots per inch, when it has one; may come before or after storage.
   virtual void resolution(double dpi_x, double dpi_y) noexcept = 0;
