@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../core/address_space_budget.hpp"
+#include "crafted_files.hpp"
 #include "image_codec.h"
 #include "png_writer.hpp"
 
@@ -86,6 +87,7 @@ std::vector<file_case> files() {
       {"gif cut short", cut(imaging::encode_gif(sample(pixel_format::rgb24)), 40), false},
       {"bmp cut short", cut(bmp(pixel_format::rgb24), 80), false},
       {"tiff cut short", cut(tiff(pixel_format::rgb24), 60), false},
+      {"bmp beyond the most pixels", imaging_test::bmp_beyond_the_most_pixels(), false},
       {"text", {'h', 'e', 'l', 'l', 'o'}, false},
       {"nothing", {}, false},
   };
