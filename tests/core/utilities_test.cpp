@@ -106,6 +106,21 @@ TEST(CoreUtilities, Base64DecodingCostsItsBytesOnly) {
   EXPECT_EXIT(decode_within_budget(), ::testing::ExitedWithCode(0), "");
 }
 
+// An image in a reply becomes hundreds of MiB of base64: the text is made once, where it is kept.
+TEST(CoreUtilities, Base64EncodingCostsItsTextOnly) {
+  if (!vtpad_test::address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr std::size_t size = 6u << 20;
+  const std::vector<uint8_t> bytes(size, 0x5A);
+  const auto encode_within_budget = [&bytes] {
+    const std::size_t text_bytes = size / 3 * 4 * sizeof(wchar_t);
+    vtpad_test::limit_address_space_growth(text_bytes + (1u << 20));
+    const tstring text = utilities::encode_base64(bytes);
+    std::_Exit(text.size() == size / 3 * 4 && text.substr(0, 4) == L"Wlpa" ? 0 : 1);
+  };
+  EXPECT_EXIT(encode_within_budget(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(CoreUtilities, EnvironmentVariables) {
   ::unsetenv("VTPAD_CORE_TEST_UNSET");
   EXPECT_EQ(utilities::get_environment_variable(L"VTPAD_CORE_TEST_UNSET"), L"");

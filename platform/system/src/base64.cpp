@@ -1,9 +1,6 @@
-#include <algorithm>
 #include <cwchar>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "win_crypt.h"
 #include "win_last_error.h"
@@ -12,20 +9,28 @@ namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::wstring encode(const BYTE* data, std::size_t length, bool line_breaks) {
-  std::wstring out;
-  out.reserve((length + 2) / 3 * 4 + (length / 48 + 1) * 2);
+// Characters of the encoding: four for every three bytes or part of them, and with line breaks
+// a CR LF after every 48 bytes and after the last.
+std::size_t encoded_length(std::size_t length, bool line_breaks) {
+  return (length + 2) / 3 * 4 + (line_breaks ? (length + 47) / 48 * 2 : 0);
+}
+
+// Writes the encoding into the caller's buffer, which has room for encoded_length characters:
+// an image's text of hundreds of MiB is made once, where the caller wants it.
+void encode_into(const BYTE* data, std::size_t length, bool line_breaks, wchar_t* out) {
   for (std::size_t i = 0; i < length; i += 3) {
     const uint32_t n = (uint32_t{data[i]} << 16) | (i + 1 < length ? uint32_t{data[i + 1]} << 8 : 0u) |
                        (i + 2 < length ? uint32_t{data[i + 2]} : 0u);
-    out += static_cast<wchar_t>(alphabet[(n >> 18) & 63]);
-    out += static_cast<wchar_t>(alphabet[(n >> 12) & 63]);
-    out += i + 1 < length ? static_cast<wchar_t>(alphabet[(n >> 6) & 63]) : L'=';
-    out += i + 2 < length ? static_cast<wchar_t>(alphabet[n & 63]) : L'=';
+    *out++ = static_cast<wchar_t>(alphabet[(n >> 18) & 63]);
+    *out++ = static_cast<wchar_t>(alphabet[(n >> 12) & 63]);
+    *out++ = i + 1 < length ? static_cast<wchar_t>(alphabet[(n >> 6) & 63]) : L'=';
+    *out++ = i + 2 < length ? static_cast<wchar_t>(alphabet[n & 63]) : L'=';
     // 48 bytes make one line of 64 characters.
-    if (line_breaks && ((i + 3) % 48 == 0 || i + 3 >= length)) out += L"\r\n";
+    if (line_breaks && ((i + 3) % 48 == 0 || i + 3 >= length)) {
+      *out++ = L'\r';
+      *out++ = L'\n';
+    }
   }
-  return out;
 }
 
 int sextet(wchar_t c) {
@@ -84,18 +89,20 @@ BOOL CryptBinaryToStringW(const BYTE* binary, DWORD length, DWORD flags, wchar_t
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const std::wstring encoded = encode(binary, length, !(flags & CRYPT_STRING_NOCRLF));
+  const bool line_breaks = !(flags & CRYPT_STRING_NOCRLF);
+  const std::size_t needed = encoded_length(length, line_breaks);
   if (text == nullptr) {
-    *size = static_cast<DWORD>(encoded.size() + 1);
+    *size = static_cast<DWORD>(needed + 1);
     return 1;
   }
-  if (*size < encoded.size() + 1) {
-    *size = static_cast<DWORD>(encoded.size() + 1);
+  if (*size < needed + 1) {
+    *size = static_cast<DWORD>(needed + 1);
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::wmemcpy(text, encoded.c_str(), encoded.size() + 1);
-  *size = static_cast<DWORD>(encoded.size());
+  encode_into(binary, length, line_breaks, text);
+  text[needed] = L'\0';
+  *size = static_cast<DWORD>(needed);
   return 1;
 }
 
