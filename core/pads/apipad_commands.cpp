@@ -51,14 +51,20 @@ rect read_rect(const tptree& request) {
           number(request, TOKEN_PARAM_HEIGHT)};
 }
 
-// BITMAP as an image file in base64; anything else reaches the driver as a null bitmap.
+// BITMAP as an image file in base64, decoded where the request holds it; the file's bytes are
+// gone before the driver sees the bitmap.
+HBITMAP bitmap_parameter(const tptree& request) {
+  static const tstring no_bitmap;
+  HBITMAP bitmap = nullptr;
+  defaultpad::get_image_hbitmap(utilities::decode_base64(utilities::get_t_in_place(request, TOKEN_PARAM_BITMAP, no_bitmap)),
+                                bitmap);
+  return bitmap;
+}
+
+// Anything but an image file reaches the driver as a null bitmap.
 template <class Call>
 int32_t with_bitmap(const tptree& request, Call call) {
-  static const tstring no_bitmap;
-  const std::vector<uint8_t> bytes =
-      utilities::decode_base64(utilities::get_t_in_place(request, TOKEN_PARAM_BITMAP, no_bitmap));
-  HBITMAP bitmap = nullptr;
-  defaultpad::get_image_hbitmap(bytes, bitmap);
+  HBITMAP bitmap = bitmap_parameter(request);
   const int32_t code = call(bitmap);
   // The driver has finished with the bitmap when the call returns.
   if (bitmap != nullptr) imaging::delete_bitmap(bitmap);

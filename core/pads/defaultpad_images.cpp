@@ -101,13 +101,11 @@ void defaultpad::get_image_hbitmap(std::span<const uint8_t> bytes, HBITMAP& bitm
     fail(L"data is empty");
     return;
   }
-  const auto decoded = imaging::decode_image(bytes);
-  if (!decoded) {
-    fail(L"pBmp is NULL");
-    return;
-  }
-  bitmap = imaging::bitmap_over_background(*decoded, white);
-  if (bitmap == nullptr) fail(L"hbitmap is NULL");
+  // Decoded straight into the handle: an image of the most pixels costs its pixels once.
+  imaging::bitmap_failure failure = imaging::bitmap_failure::none;
+  bitmap = imaging::bitmap_over_background(bytes, white, failure);
+  if (failure == imaging::bitmap_failure::no_image) fail(L"pBmp is NULL");
+  if (failure == imaging::bitmap_failure::no_memory) fail(L"hbitmap is NULL");
 }
 
 }  // namespace websocket::applications::vtpadserver

@@ -1,6 +1,7 @@
 // The largest display image a page can send in one message (27.8 MiB of base64, a BMP as large
 // as the pad's decoder takes), handled with the session's address space allowed to grow by ten
-// times the message: the image text is read where the request holds it, not copied.
+// times the message, and by what the image needs: the image text is read where the request holds
+// it, not copied, and the file is decoded into the bitmap once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,31 +16,36 @@
 namespace apimode_test {
 namespace {
 
-using ApiModeMessageCost = ApiModeFixture;
+constexpr int32_t largest_side = 2700;
 
 std::string largest_bmp_in_base64() {
   imaging::image picture;
-  picture.width = picture.height = 2700;
+  picture.width = picture.height = largest_side;
   picture.format = imaging::pixel_format::rgb24;
-  picture.pixels.resize(static_cast<std::size_t>(picture.stride()) * 2700);
+  picture.pixels.resize(static_cast<std::size_t>(picture.stride()) * largest_side);
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(i % 251);
   return utilities::to_utf8(utilities::encode_base64(imaging::encode_bmp(picture)));
 }
 
-TEST_F(ApiModeMessageCost, TheLargestDisplayImageStaysWithinTenTimesItsSize) {
-  if (!vtpad_test::address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto show_image = [this] {
+class ApiModeMessageCost : public ApiModeFixture {
+ protected:
+  // In the child of a death test: shows the largest image with the session's address space
+  // allowed to grow by what `budget` gives for the message and its base64 text; exits with 0
+  // when the image reached the driver.
+  template <class Budget>
+  [[noreturn]] void show_largest_image_within(Budget budget) {
     open_api_pad();
     vt::dataframe frame;
+    std::size_t text_size = 0;
     {
-      const std::string message =
-          request("TOKEN_CMD_API_DISPLAY_SET_IMAGE", param("X_POS", "0") + param("Y_POS", "0") +
-                                                          param("BITMAP", largest_bmp_in_base64()));
+      const std::string text = largest_bmp_in_base64();
+      text_size = text.size();
+      const std::string message = request("TOKEN_CMD_API_DISPLAY_SET_IMAGE",
+                                          param("X_POS", "0") + param("Y_POS", "0") + param("BITMAP", text));
       frame.payload.assign(message.begin(), message.end());
     }
     host.server.clear();
-    vtpad_test::limit_address_space_growth(10 * frame.payload.size());
+    vtpad_test::limit_address_space_growth(budget(frame.payload.size(), text_size));
     host.session->from_client(frame);
     const std::vector<std::string> drawn = sim::logged("VTDisplaySetImage");
     const bool shown = host.server.count() == 1 && code(host.server.last()) == 0 &&
@@ -48,8 +54,27 @@ TEST_F(ApiModeMessageCost, TheLargestDisplayImageStaysWithinTenTimesItsSize) {
       std::fprintf(stderr, "%zu replies, %zu bytes of base64, drawn: %s\n", host.server.count(), frame.payload.size(),
                    drawn.empty() ? "nothing" : drawn.front().c_str());
     std::_Exit(shown ? 0 : 1);
+  }
+};
+
+TEST_F(ApiModeMessageCost, TheLargestDisplayImageStaysWithinTenTimesItsSize) {
+  if (!vtpad_test::address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(show_largest_image_within([](std::size_t message, std::size_t) { return 10 * message; }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// What the image needs and no more: its text as the request's tree holds it (a wide character
+// each), the file's bytes, and the bitmap's pixels once, with 16 MiB to spare. A second image,
+// or a second copy of the bytes, does not fit.
+TEST_F(ApiModeMessageCost, TheLargestDisplayImageCostsItsTextItsBytesAndOneImage) {
+  if (!vtpad_test::address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto needed = [](std::size_t, std::size_t text) {
+    const std::size_t pixels = std::size_t{largest_side} * largest_side;
+    return sizeof(wchar_t) * text + text / 4 * 3 + 4 * pixels + (std::size_t{16} << 20);
   };
-  EXPECT_EXIT(show_image(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(show_largest_image_within(needed), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "address_space_budget.hpp"
 #include "system_control.h"
 #include "utilities/ansi.hpp"
 #include "utilities/base64.hpp"
@@ -88,6 +89,36 @@ TEST(CoreUtilities, Base64RejectsWhatIsNotBase64) {
   for (const wchar_t* bad : {L"Zm9v!", L"Z", L"Zm9=v", L"Zm\u00e49v", L"===="})
     EXPECT_TRUE(utilities::decode_base64(bad).empty()) << bad;
   EXPECT_TRUE(utilities::decode_base64(L"").empty());
+}
+
+// A display image arrives as tens of MiB of base64: its bytes are decoded into the result and
+// nowhere else first.
+TEST(CoreUtilities, Base64DecodingCostsItsBytesOnly) {
+  if (!vtpad_test::address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr std::size_t size = 6u << 20;
+  const tstring text = utilities::encode_base64(std::vector<uint8_t>(size, 0x5A));
+  const auto decode_within_budget = [&text] {
+    vtpad_test::limit_address_space_growth(size + (1u << 20));
+    const std::vector<uint8_t> bytes = utilities::decode_base64(text);
+    std::_Exit(bytes.size() == size && bytes.back() == 0x5A ? 0 : 1);
+  };
+  EXPECT_EXIT(decode_within_budget(), ::testing::ExitedWithCode(0), "");
+}
+
+// An image in a reply becomes hundreds of MiB of base64: the text is made once, where it is kept.
+TEST(CoreUtilities, Base64EncodingCostsItsTextOnly) {
+  if (!vtpad_test::address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr std::size_t size = 6u << 20;
+  const std::vector<uint8_t> bytes(size, 0x5A);
+  const auto encode_within_budget = [&bytes] {
+    const std::size_t text_bytes = size / 3 * 4 * sizeof(wchar_t);
+    vtpad_test::limit_address_space_growth(text_bytes + (1u << 20));
+    const tstring text = utilities::encode_base64(bytes);
+    std::_Exit(text.size() == size / 3 * 4 && text.substr(0, 4) == L"Wlpa" ? 0 : 1);
+  };
+  EXPECT_EXIT(encode_within_budget(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CoreUtilities, EnvironmentVariables) {

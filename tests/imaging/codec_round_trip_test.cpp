@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "crafted_files.hpp"
 #include "image_codec.h"
 #include "image_encoders.h"
 
@@ -145,19 +146,7 @@ TEST(ImagingCodecs, GarbageAndTruncatedFilesDecodeToNothing) {
 }
 
 TEST(ImagingCodecs, HugeDeclaredSizeIsRefusedBeforeAllocating) {
-  // A BMP header claiming 60000 x 60000 pixels followed by no data.
-  std::vector<uint8_t> bmp(54, 0);
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  bmp[10] = 54;
-  bmp[14] = 40;
-  for (int at : {18, 22}) {
-    bmp[at] = 0x60;
-    bmp[at + 1] = 0xEA;
-  }
-  bmp[26] = 1;
-  bmp[28] = 24;
-  EXPECT_FALSE(imaging::decode_image(bmp).has_value());
+  EXPECT_FALSE(imaging::decode_image(imaging_test::bmp_beyond_the_most_pixels()).has_value());
 }
 
 }  // namespace

@@ -25,12 +25,21 @@ file_format sniff_format(std::span<const uint8_t> bytes);
 std::optional<image> decode_image(std::span<const uint8_t> bytes);
 
 // The decoded image as a new bitmap with its alpha kept; nullptr when the bytes are no image.
+// The file is decoded straight into the bitmap's pixels.
 HBITMAP decode_to_bitmap(std::span<const uint8_t> bytes);
 
 // A new opaque bitmap of the image composited over the background colour (its alpha is ignored),
 // as GDI+ makes a bitmap handle from an image; nullptr when it cannot be made.
 HBITMAP bitmap_over_background(const image& source, uint32_t background_argb);
+
+// Why a bitmap was not made from a file's bytes.
+enum class bitmap_failure { none, no_image, no_memory };
+
+// The same for an image file, decoded straight into the bitmap's pixels and composited where
+// they lie: the pixels equal those of decode_image followed by the overload above, at the cost
+// of one image instead of two.
 HBITMAP bitmap_over_background(std::span<const uint8_t> bytes, uint32_t background_argb);
+HBITMAP bitmap_over_background(std::span<const uint8_t> bytes, uint32_t background_argb, bitmap_failure& failure);
 
 // Encoders. They throw std::runtime_error when the library refuses the image and std::bad_alloc
 // when memory is short. Resolutions come from the image's dpi fields.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "codecs.h"
 
@@ -126,20 +127,20 @@ uint32_t read_pixel(const uint8_t* row, int32_t x, const layout& l, bool& any_al
 
 }  // namespace
 
-std::optional<image> decode_bmp(std::span<const uint8_t> bytes) {
+bool decode_bmp(std::span<const uint8_t> bytes, pixel_sink& sink) {
   const reader in{bytes};
   layout l;
-  if (!in.has(0, 26) || !read_layout(in, l)) return std::nullopt;
+  if (!in.has(0, 26) || !read_layout(in, l)) return false;
   const std::size_t data_at = in.u32(10);
   const std::size_t stride = static_cast<std::size_t>((int64_t{l.width} * l.bits + 31) / 32 * 4);
-  if (!in.has(data_at, stride * static_cast<std::size_t>(l.height))) return std::nullopt;
-  image result = make_image(l.width, l.height, pixel_format::argb32);
-  result.dpi_x = l.dpi_x;
-  result.dpi_y = l.dpi_y;
+  if (!in.has(data_at, stride * static_cast<std::size_t>(l.height))) return false;
+  uint8_t* pixels = sink.storage(l.width, l.height);
+  if (pixels == nullptr) return false;
+  sink.resolution(l.dpi_x, l.dpi_y);
   bool any_alpha = false;
   for (int32_t y = 0; y < l.height; ++y) {
     const uint8_t* row = bytes.data() + data_at + stride * static_cast<std::size_t>(l.top_down ? y : l.height - 1 - y);
-    uint8_t* out = result.row(y);
+    uint8_t* out = pixels + sink_stride(l.width) * static_cast<std::size_t>(y);
     for (int32_t x = 0; x < l.width; ++x) {
       const uint32_t pixel = read_pixel(row, x, l, any_alpha);
       std::memcpy(out + 4 * static_cast<std::size_t>(x), &pixel, 4);
@@ -147,9 +148,10 @@ std::optional<image> decode_bmp(std::span<const uint8_t> bytes) {
   }
   // Most writers leave the fourth byte of 32-bit pixels at 0: such a file is opaque.
   if (!any_alpha) {
-    for (std::size_t i = 3; i < result.pixels.size(); i += 4) result.pixels[i] = 255;
+    const std::size_t size = sink_stride(l.width) * static_cast<std::size_t>(l.height);
+    for (std::size_t i = 3; i < size; i += 4) pixels[i] = 255;
   }
-  return result;
+  return true;
 }
 
 }  // namespace imaging::detail

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "codecs.h"
 
@@ -60,24 +61,25 @@ std::vector<int> row_order(int height, bool interlaced) {
   return order;
 }
 
-std::optional<image> read_frame(GifFileType* gif, int transparent) {
-  if (DGifGetImageDesc(gif) != GIF_OK) return std::nullopt;
+bool read_frame(GifFileType* gif, int transparent, pixel_sink& sink) {
+  if (DGifGetImageDesc(gif) != GIF_OK) return false;
   const GifImageDesc& desc = gif->Image;
-  if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > gif->SWidth || desc.Height > gif->SHeight)
-    return std::nullopt;
+  if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > gif->SWidth || desc.Height > gif->SHeight) return false;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-  if (map == nullptr) return std::nullopt;
-  image result = make_image(gif->SWidth, gif->SHeight, pixel_format::argb32);
+  if (map == nullptr) return false;
+  // The storage comes zero-filled: transparent where the frame does not reach.
+  uint8_t* pixels = sink.storage(gif->SWidth, gif->SHeight);
+  if (pixels == nullptr) return false;
   std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
   for (const int y : row_order(desc.Height, desc.Interlace)) {
-    if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return std::nullopt;
+    if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return false;
     const int ty = desc.Top + y;
-    if (ty < 0 || ty >= result.height) continue;
-    uint8_t* row = result.row(ty);
+    if (ty < 0 || ty >= gif->SHeight) continue;
+    uint8_t* row = pixels + sink_stride(gif->SWidth) * static_cast<std::size_t>(ty);
     for (int x = 0; x < desc.Width; ++x) {
       const int tx = desc.Left + x;
       const int index = line[static_cast<std::size_t>(x)];
-      if (tx < 0 || tx >= result.width || index == transparent || index >= map->ColorCount) continue;
+      if (tx < 0 || tx >= gif->SWidth || index == transparent || index >= map->ColorCount) continue;
       const GifColorType& c = map->Colors[index];
       uint8_t* p = row + 4 * static_cast<std::size_t>(tx);
       p[0] = c.Blue;
@@ -86,26 +88,26 @@ std::optional<image> read_frame(GifFileType* gif, int transparent) {
       p[3] = 255;
     }
   }
-  return result;
+  return true;
 }
 
 }  // namespace
 
-std::optional<image> decode_gif(std::span<const uint8_t> bytes) {
+bool decode_gif(std::span<const uint8_t> bytes, pixel_sink& sink) {
   memory_reader reader{bytes};
   int error = 0;
   std::unique_ptr<GifFileType, gif_closer> gif(DGifOpen(&reader, read_from_memory, &error));
-  if (!gif || !acceptable_size(gif->SWidth, gif->SHeight)) return std::nullopt;
+  if (!gif || !acceptable_size(gif->SWidth, gif->SHeight)) return false;
   int transparent = NO_TRANSPARENT_COLOR;
   while (true) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif.get(), &record) != GIF_OK) return std::nullopt;
-    if (record == IMAGE_DESC_RECORD_TYPE) return read_frame(gif.get(), transparent);
+    if (DGifGetRecordType(gif.get(), &record) != GIF_OK) return false;
+    if (record == IMAGE_DESC_RECORD_TYPE) return read_frame(gif.get(), transparent, sink);
     if (record == EXTENSION_RECORD_TYPE) {
-      if (!read_extension(gif.get(), transparent)) return std::nullopt;
+      if (!read_extension(gif.get(), transparent)) return false;
       continue;
     }
-    return std::nullopt;  // the trailer or anything unknown before the first frame
+    return false;  // the trailer or anything unknown before the first frame
   }
 }
 

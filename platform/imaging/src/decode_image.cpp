@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <initializer_list>
+#include <new>
 
 #include "codecs.h"
 #include "image_codec.h"
@@ -11,6 +12,36 @@ bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> 
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
+// Decodes into an argb32 image of the file's resolution.
+class image_sink final : public detail::pixel_sink {
+ public:
+  uint8_t* storage(int32_t width, int32_t height) noexcept override {
+    try {
+      image_ = make_image(width, height, pixel_format::argb32);
+      return image_->pixels.data();
+    } catch (...) {
+      image_.reset();
+      return nullptr;
+    }
+  }
+  void resolution(double dpi_x, double dpi_y) noexcept override {
+    dpi_x_ = dpi_x;
+    dpi_y_ = dpi_y;
+  }
+  std::optional<image> take() {
+    if (image_) {
+      image_->dpi_x = dpi_x_;
+      image_->dpi_y = dpi_y_;
+    }
+    return std::move(image_);
+  }
+
+ private:
+  std::optional<image> image_;
+  double dpi_x_ = 96.0;
+  double dpi_y_ = 96.0;
+};
+
 }  // namespace
 
 namespace detail {
@@ -18,6 +49,22 @@ namespace detail {
 bool acceptable_size(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= (1 << 20) && height <= (1 << 20) &&
          width * height <= kMaxDecodedPixels;
+}
+
+bool decode_into(std::span<const uint8_t> bytes, pixel_sink& sink) {
+  try {
+    switch (sniff_format(bytes)) {
+      case file_format::png: return decode_png(bytes, sink);
+      case file_format::jpeg: return decode_jpeg(bytes, sink);
+      case file_format::tiff: return decode_tiff(bytes, sink);
+      case file_format::gif: return decode_gif(bytes, sink);
+      case file_format::bmp: return decode_bmp(bytes, sink);
+      case file_format::unknown: break;
+    }
+  } catch (...) {
+    // Any failure inside a decoder means the bytes are no usable image.
+  }
+  return false;
 }
 
 }  // namespace detail
@@ -32,39 +79,9 @@ file_format sniff_format(std::span<const uint8_t> bytes) {
 }
 
 std::optional<image> decode_image(std::span<const uint8_t> bytes) {
-  try {
-    switch (sniff_format(bytes)) {
-      case file_format::png: return detail::decode_png(bytes);
-      case file_format::jpeg: return detail::decode_jpeg(bytes);
-      case file_format::tiff: return detail::decode_tiff(bytes);
-      case file_format::gif: return detail::decode_gif(bytes);
-      case file_format::bmp: return detail::decode_bmp(bytes);
-      case file_format::unknown: break;
-    }
-  } catch (...) {
-    // Any failure inside a decoder means the bytes are no usable image.
-  }
-  return std::nullopt;
-}
-
-HBITMAP decode_to_bitmap(std::span<const uint8_t> bytes) {
-  const auto decoded = decode_image(bytes);
-  return decoded ? bitmap_from_image(*decoded) : nullptr;
-}
-
-HBITMAP bitmap_over_background(const image& source, uint32_t background_argb) {
-  HBITMAP bitmap = create_bitmap(source.width, source.height, 0);
-  if (bitmap == nullptr) return nullptr;
-  for (int32_t y = 0; y < source.height; ++y)
-    for (int32_t x = 0; x < source.width; ++x)
-      bitmap->argb[static_cast<std::size_t>(y) * source.width + x] =
-          composite_over(source.argb_at(x, y), background_argb & 0xFFFFFFu);
-  return bitmap;
-}
-
-HBITMAP bitmap_over_background(std::span<const uint8_t> bytes, uint32_t background_argb) {
-  const auto decoded = decode_image(bytes);
-  return decoded ? bitmap_over_background(*decoded, background_argb) : nullptr;
+  image_sink sink;
+  if (!detail::decode_into(bytes, sink)) return std::nullopt;
+  return sink.take();
 }
 
 }  // namespace imaging

@@ -29,28 +29,32 @@ uint32_t straight_argb(uint32_t abgr) {
 
 }  // namespace
 
-std::optional<image> decode_tiff(std::span<const uint8_t> bytes) {
+bool decode_tiff(std::span<const uint8_t> bytes, pixel_sink& sink) {
   tiff_memory memory;
   memory.view = bytes;
   tiff_ptr tiff = open_tiff(memory, "rm");
-  if (!tiff) return std::nullopt;
+  if (!tiff) return false;
   uint32_t width = 0, height = 0;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  if (!acceptable_size(width, height)) return std::nullopt;
+  if (!acceptable_size(width, height)) return false;
   char message[1024];
-  if (!TIFFRGBAImageOK(tiff.get(), message)) return std::nullopt;
-  std::vector<uint32_t> raster(static_cast<std::size_t>(width) * height);
-  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
-    return std::nullopt;
-  image result = make_image(static_cast<int32_t>(width), static_cast<int32_t>(height), pixel_format::argb32);
-  result.dpi_x = dots_per_inch(tiff.get(), TIFFTAG_XRESOLUTION);
-  result.dpi_y = dots_per_inch(tiff.get(), TIFFTAG_YRESOLUTION);
-  for (std::size_t i = 0; i < raster.size(); ++i) {
-    const uint32_t pixel = straight_argb(raster[i]);
-    std::memcpy(result.pixels.data() + 4 * i, &pixel, 4);
+  if (!TIFFRGBAImageOK(tiff.get(), message)) return false;
+  uint8_t* pixels = sink.storage(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (pixels == nullptr) return false;
+  // libtiff's raster has the storage's size and alignment: it is read in place and then turned
+  // into straight ARGB pixel by pixel, so that no second image is needed.
+  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<uint32_t*>(pixels), ORIENTATION_TOPLEFT, 0))
+    return false;
+  const std::size_t count = std::size_t{width} * height;
+  for (uint8_t* p = pixels; p != pixels + 4 * count; p += 4) {
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, p, 4);
+    pixel = straight_argb(pixel);
+    std::memcpy(p, &pixel, 4);
   }
-  return result;
+  sink.resolution(dots_per_inch(tiff.get(), TIFFTAG_XRESOLUTION), dots_per_inch(tiff.get(), TIFFTAG_YRESOLUTION));
+  return true;
 }
 
 }  // namespace imaging::detail

@@ -200,6 +200,41 @@ TEST(PlatformSystem, Base64Rfc4648Vectors) {
   }
 }
 
+// The size asked for first is the size written: lines of 64 characters, each ended by CR LF, the
+// last one too, around the lengths where a line or a quantum fills.
+TEST(PlatformSystem, Base64SizeFitsTheTextAtEveryLineEnd) {
+  for (const std::size_t length : {0u, 1u, 2u, 3u, 47u, 48u, 49u, 95u, 96u, 97u}) {
+    SCOPED_TRACE(length);
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 7);
+    const std::wstring lines = encoded(bytes, CRYPT_STRING_BASE64);
+    const std::size_t quanta = (length + 2) / 3, line_count = (length + 47) / 48;
+    EXPECT_EQ(lines.size(), 4 * quanta + 2 * line_count);
+    EXPECT_EQ(lines.find(L'\0'), std::wstring::npos);
+    if (length > 0) {
+      EXPECT_EQ(lines.substr(lines.size() - 2), L"\r\n");
+    }
+    EXPECT_EQ(encoded(bytes, CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF).size(), 4 * quanta);
+    std::string back;
+    EXPECT_TRUE(decoded(lines, back));
+    EXPECT_EQ(back, bytes);
+  }
+}
+
+// The bytes go straight into the caller's buffer: one too small is refused with the size needed.
+TEST(PlatformSystem, Base64IntoTooSmallABufferTellsTheSizeNeeded) {
+  BYTE buffer[5] = {};
+  DWORD size = 3;
+  EXPECT_FALSE(CryptStringToBinaryW(L"Zm9vYmE=", 0, CRYPT_STRING_BASE64, buffer, &size, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(size, 5u);
+  EXPECT_TRUE(CryptStringToBinaryW(L"Zm9vYmE=", 0, CRYPT_STRING_BASE64, buffer, &size, nullptr, nullptr));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), size), "fooba");
+  size = sizeof buffer;
+  EXPECT_FALSE(CryptStringToBinaryW(L"Zm9v!", 0, CRYPT_STRING_BASE64, buffer, &size, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+}
+
 TEST(PlatformSystem, Base64LinesAndLenientInput) {
   const std::string bytes(50, 'x');
   const std::wstring lines = encoded(bytes, CRYPT_STRING_BASE64);
