@@ -279,6 +279,17 @@ TEST(CoreMessageCost, RequestsToAnOpenPadStayWithinTenTimesTheirSize) {
          return repeated(request_head + R"(TOKEN_CMD_SELECTION_DIALOG","TOKEN_PARAM_FIELD_LIST":[)", field, "]}",
                          size);
        }},
+      // Every field its own: the font search measures them all, and those after the first page
+      // wait for the next one.
+      {"selection dialog of the most fields", mode::default_pad,
+       [](std::size_t size) {
+         const std::string text = open_pad::words(940);
+         std::string dialog = request_head + R"(TOKEN_CMD_SELECTION_DIALOG","TOKEN_PARAM_FIELD_LIST":[)";
+         for (int i = 0; dialog.size() + text.size() + 80 <= size && i < 33000; ++i)
+           dialog += (i ? R"(,{"TOKEN_PARAM_FIELD_ID":"f)" : R"({"TOKEN_PARAM_FIELD_ID":"f)") + std::to_string(i) +
+                     R"(","TOKEN_PARAM_FIELD_TEXT":")" + text + "\"}";
+         return dialog + "]}";
+       }},
       {"API text", mode::api,
        [](std::size_t size) {
          const std::string head = request_head + R"(TOKEN_CMD_API_DISPLAY_SET_TEXT","TOKEN_PARAM_X_POS":"0",)"
