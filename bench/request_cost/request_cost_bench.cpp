@@ -1,7 +1,8 @@
 // What one request costs the server, whatever its shape: for every command that the session,
 // the default pad, the API pad and API mode answer, the largest and most awkward requests the
-// limits allow (messages of 32 MiB, 100,000 values, the most blocks or fields, the largest font
-// sizes, image sizes and pen widths), each sent to a fresh session, with a pad open where the
+// limits allow (messages of 32 MiB; the most values, 100,000, and the fixed allowance of values,
+// each in the least room that the size limit on values leaves them, made up with spaces; the most
+// blocks or fields, the largest font sizes, image sizes and pen widths), each sent to a fresh session, with a pad open where the
 // command needs one, in a child process of its own. Per command: the longest time a request held
 // the thread that runs session::from_client (in the server, its one I/O thread: every other page
 // waits that long), and the most resident memory it took above what the process held before, as

@@ -1,10 +1,13 @@
 #include "shapes.hpp"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
 #include "image_codec.h"
 #include "message_text.hpp"
+#include "room_for_values.hpp"
+#include "protocol/json.hpp"
 #include "utilities/base64.hpp"
 #include "utilities/utf.hpp"
 
@@ -32,6 +35,19 @@ std::string array_of_texts(const std::string& cmd, const std::string& others, co
   for (int i = 0; i < count; ++i) text += value;
   text.back() = ']';
   return text + "}";
+}
+
+// `values` values in all, as one-digit numbers in an array `key` beside `others` (of `others_count`
+// values), made up with spaces to the smallest message that may hold them: what the tree costs
+// the most for each byte of the message.
+std::string digits_in_least_room(const std::string& cmd, const std::string& others, std::size_t others_count,
+                                 const std::string& key, int values) {
+  // The root, TOKEN_TYPE, TOKEN_CMD and the array itself are values too.
+  const std::size_t digits = static_cast<std::size_t>(values) - 4 - others_count;
+  std::string text = head(cmd) + others + ",\"" + key + "\":[";
+  text.reserve(text.size() + 2 * digits + 2);
+  for (std::size_t i = 0; i < digits; ++i) text += i ? ",0" : "0";
+  return test_support::with_room_for(text + "]}", static_cast<std::size_t>(values));
 }
 
 // The parameters a command reads, with plain values; the last number of them are numbers.
@@ -201,8 +217,19 @@ void add_generic_shapes(std::vector<shape>& shapes, const command_row& row, cons
   shapes.push_back({cmd, "a long parameter it does not read", row.before, 11,
                     [cmd, plain, size] { return long_text(cmd, members(plain), "TOKEN_PARAM_FILLER", "x", size); },
                     baseline});
+  // The values that any message may hold, and the most that one may hold in the least room.
+  const int allowance = static_cast<int>(std::min<std::size_t>(utilities::json_values_allowed(0), static_cast<std::size_t>(l.values)));
+  for (const int values : {allowance, l.values})
+    shapes.push_back({cmd, std::to_string(values) + " digits, least room, in a parameter it does not read", row.before, 11,
+                      [cmd, plain, values] { return digits_in_least_room(cmd, members(plain), plain.size(), "TOKEN_PARAM_FILLER", values); },
+                      baseline});
   for (const auto& [key, value] : plain) {
     const std::string k = key;
+    shapes.push_back({cmd, std::to_string(l.values) + " digits, least room, in " + k.substr(12), row.before, 11,
+                      [cmd, plain, k, values = l.values] {
+                        return digits_in_least_room(cmd, members(plain, k), plain.size() - 1, k, values);
+                      },
+                      baseline});
     const bool number = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
     shapes.push_back({cmd, "a long " + k.substr(12), row.before, 11,
                       [cmd, plain, k, size, number] { return long_text(cmd, members(plain, k), k, number ? "7" : "x", size); },

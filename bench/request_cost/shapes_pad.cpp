@@ -3,6 +3,7 @@
 #include <string>
 
 #include "message_text.hpp"
+#include "room_for_values.hpp"
 #include "shapes.hpp"
 
 namespace request_cost {
@@ -33,6 +34,11 @@ items fitting(int values, int per_item, std::size_t size, std::size_t overhead) 
   return {count, each > overhead + 1 ? each - overhead - 1 : 1};
 }
 
+// A message of many short values, made up with spaces to the size that may hold `values` values.
+std::string in_room(const std::string& message, int values) {
+  return test_support::with_room_for(message, static_cast<std::size_t>(values));
+}
+
 std::string letters(std::size_t n) {
   std::string text;
   text.reserve(n);
@@ -50,14 +56,17 @@ void add_layout_shapes(std::vector<shape>& shapes, const limits& l) {
   for (const int type : {11, 21, 31}) {
     shapes.push_back({cmd, std::to_string(narrow_blocks) + " narrow blocks, largest font, type " + std::to_string(type),
                       setting::default_pad, type,
-                      [cmd, narrow_blocks] { return request(cmd, layout_of(block(" ", "0.0001", "100", "2500"), narrow_blocks)); },
+                      [cmd, narrow_blocks, values = l.values] {
+                        return in_room(request(cmd, layout_of(block(" ", "0.0001", "100", "2500"), narrow_blocks)), values);
+                      },
                       ""});
   }
   const int shared_blocks = (l.values - 20) / 6;
   shapes.push_back({cmd, std::to_string(shared_blocks) + " blocks sharing a font size", setting::default_pad, 11,
-                    [cmd, shared_blocks] {
-                      return request(cmd, layout_of(block("Text", "1", "1", "2500", R"(,"TOKEN_PARAM_FONT_SIZE_ID":"1")"),
-                                                    shared_blocks));
+                    [cmd, shared_blocks, values = l.values] {
+                      return in_room(request(cmd, layout_of(block("Text", "1", "1", "2500", R"(,"TOKEN_PARAM_FONT_SIZE_ID":"1")"),
+                                                            shared_blocks)),
+                                     values);
                     },
                     ""});
   const items long_blocks = fitting(l.values, 5, size, 120);
@@ -73,10 +82,11 @@ void add_layout_shapes(std::vector<shape>& shapes, const limits& l) {
                     ""});
   const int styles = l.values - 20;
   shapes.push_back({cmd, "one block of " + std::to_string(styles) + " font styles", setting::default_pad, 11,
-                    [cmd, styles] {
-                      return request(cmd, layout_of(block("Text", "50", "50", "100",
-                                                          R"(,"TOKEN_PARAM_FONT_STYLE":[)" + repeated("\"ITALIC\"", styles) + "]"),
-                                                    1));
+                    [cmd, styles, values = l.values] {
+                      return in_room(request(cmd, layout_of(block("Text", "50", "50", "100",
+                                                                  R"(,"TOKEN_PARAM_FONT_STYLE":[)" + repeated("\"ITALIC\"", styles) + "]"),
+                                                            1)),
+                                     values);
                     },
                     ""});
 }
@@ -96,7 +106,7 @@ void add_selection_shapes(std::vector<shape>& shapes, const limits& l) {
   shapes.push_back({cmd, std::to_string(most.count) + " fields of long texts", setting::default_pad, 11,
                     [cmd, most, fields] { return request(cmd, fields(most.count, letters(most.text))); }, ""});
   shapes.push_back({cmd, std::to_string(most.count) + " one-letter fields", setting::default_pad, 11,
-                    [cmd, most, fields] { return request(cmd, fields(most.count, "A")); }, ""});
+                    [cmd, most, fields, values = l.values] { return in_room(request(cmd, fields(most.count, "A")), values); }, ""});
   const items flagged = fitting(l.values, 5, size, 130);
   shapes.push_back({cmd, std::to_string(flagged.count) + " fields checked and required", setting::default_pad, 11,
                     [cmd, flagged, fields] {

@@ -5,7 +5,7 @@
 // a tall one that leaves one field per group, blocks of lines two to a group, texts of every
 // length and height), whose groups each fit up to a size of their own: target 33,000 fields of
 // each shape in under 2 s, since the server answers every page on one thread and holds all of
-// them up while it searches.
+// them up while it searches. Each message is made up with spaces to a size that may hold its values.
 // usage: bench_selection_dialog [--short]; --short runs a tenth of the fields, which shows that
 // it runs to its end; its figures measure nothing, so it judges no target.
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "room_for_values.hpp"
 #include "session/session.hpp"
 #include "test_folders.hpp"
 #include "vtpadsim_control.h"
@@ -135,9 +136,16 @@ int main(int argc, char** argv) {
   // The best of three rounds, in seconds (one round when it took over 5 s); a dialog that is not
   // answered 0 fails the benchmark.
   int status = 0;
-  const auto time_dialog = [&](const char* kind, int count, const std::function<std::string(int)>& text_of) {
+  // A message holds only as many values as its size allows (three a field, four more): a dialog
+  // is made up with spaces to the least size that may hold it, or to `bytes_a_field` for each
+  // field, where dialogs of different lengths are held against each other.
+  const auto time_dialog = [&](const char* kind, int count, const std::function<std::string(int)>& text_of,
+                               std::size_t bytes_a_field = 0) {
     count /= scale;
-    const std::string dialog = request("TOKEN_CMD_SELECTION_DIALOG", field_list(count, text_of));
+    const std::size_t fields = static_cast<std::size_t>(count);
+    const std::string dialog = test_support::made_up_to(
+        test_support::with_room_for(request("TOKEN_CMD_SELECTION_DIALOG", field_list(count, text_of)), 3 * fields + 4),
+        bytes_a_field * fields);
     std::vector<double> seconds;
     for (int round = 0; round < 3 && (seconds.empty() || seconds.front() < 5.0); ++round) {
       vtpadsim_clear_call_log();
@@ -158,9 +166,12 @@ int main(int argc, char** argv) {
     const double seconds = time_dialog("long", count, long_text);
     if (count == 1000) verdict("target for 1,000 long fields: under 1 s", seconds < 1.0);
   }
-  const double three_thousand = time_dialog("one-letter", 3000, one_letter);
-  time_dialog("one-letter", 10000, one_letter);
-  const double thirty_thousand = time_dialog("one-letter", 30000, one_letter);
+  // As many bytes a field as three values take beyond those any message may hold, so that ten
+  // times the fields are ten times the message, whose reading then grows in proportion too.
+  constexpr std::size_t bytes_a_field = 3 * 128;
+  const double three_thousand = time_dialog("one-letter", 3000, one_letter, bytes_a_field);
+  time_dialog("one-letter", 10000, one_letter, bytes_a_field);
+  const double thirty_thousand = time_dialog("one-letter", 30000, one_letter, bytes_a_field);
   verdict("target for 30,000 one-letter fields: under 0.5 s", thirty_thousand < 0.5);
   // Ten times the fields may take ten times as long, with a quarter more for the machine's noise.
   const double growth = thirty_thousand / three_thousand;

@@ -76,7 +76,7 @@ class defaultpad : public pad {
   void signature_sign_data();
   void signature_image(const tstring& file_type, const tstring& pen_width);
   void signing_cert();
-  void selection_dialog(const std::vector<selection_field>& fields);
+  void selection_dialog(std::vector<selection_field> fields);
 
   // Hot spots of the signing screen and of the selection dialog.
   void signing_button_pressed(const wchar_t* event_cmd);
@@ -85,10 +85,12 @@ class defaultpad : public pad {
   // The selection dialog's screen; each returns a library code, negative ends the step.
   // The largest font size (12 to 40) at which the fields fit, into selection_font_size_.
   int32_t fit_selection_font(const std::vector<selection_field>& fields);
-  // Draws the fields that fit on one page; the rest wait in pending_fields_.
-  int32_t show_selection_page(const std::vector<selection_field>& fields);
+  // Draws the fields that fit on one page and moves the rest into pending_fields_, once the
+  // drawing has found them.
+  int32_t show_selection_page(std::vector<selection_field>& fields);
   int32_t draw_selection_title_bar(int32_t& bar_height);
-  int32_t draw_selection_fields(const std::vector<selection_field>& fields, int32_t bar_height);
+  // Draws fields until one does not fit; `page_end` is then that field.
+  int32_t draw_selection_fields(const std::vector<selection_field>& fields, int32_t bar_height, std::size_t& page_end);
   // The dialog's buttons and boxes pressed on the pad.
   void selection_confirm_pressed();
   void selection_checkbox_pressed(selection_checkbox& box);

@@ -29,10 +29,12 @@ struct text_block {
 };
 
 // One entry of "TOKEN_PARAM_FIELD_LIST", the texts as the page sent them. The fields that do not
-// fit on a page outlive the request; their text is kept once, in the driver's UTF-16.
+// fit on a page outlive the request. Their text is kept once, in UTF-8, which takes half the
+// memory of the driver's UTF-16 for nearly every text: a dialog of tens of thousands of long
+// fields holds them beside the request's own copy. Each measurement or drawing converts one.
 struct selection_field {
   tstring id;
-  std::u16string text;
+  std::string text;
   tstring checked;
   tstring required;
 };

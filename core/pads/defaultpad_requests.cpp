@@ -29,14 +29,16 @@ namespace {
 const tptree no_subtree;
 
 std::vector<selection_field> read_selection_fields(const tptree& request) {
+  const tptree& list = utilities::get_t_in_place(request, TOKEN_PARAM_FIELD_LIST, no_subtree);
   std::vector<selection_field> fields;
-  for (const auto& [key, element] : utilities::get_t_in_place(request, TOKEN_PARAM_FIELD_LIST, no_subtree)) {
+  fields.reserve(list.size());
+  for (const auto& [key, element] : list) {
     const std::wstring_view id = utilities::get_t_view(element, TOKEN_PARAM_FIELD_ID, L"");
     const std::wstring_view text = utilities::get_t_view(element, TOKEN_PARAM_FIELD_TEXT, L"");
     const std::wstring_view checked = utilities::get_t_view(element, TOKEN_PARAM_FIELD_CHECKED, L"FALSE");
     const std::wstring_view required = utilities::get_t_view(element, TOKEN_PARAM_FIELD_REQUIRED, L"FALSE");
     if (!id.empty() && !text.empty())
-      fields.push_back({tstring(id), utilities::to_utf16(text), tstring(checked), tstring(required)});
+      fields.push_back({tstring(id), utilities::to_utf8(text), tstring(checked), tstring(required)});
   }
   return fields;
 }

@@ -21,7 +21,7 @@ bool has_duplicate_ids(const std::vector<selection_field>& fields) {
 
 }  // namespace
 
-void defaultpad::selection_dialog(const std::vector<selection_field>& fields) {
+void defaultpad::selection_dialog(std::vector<selection_field> fields) {
   using tokens::TOKEN_CMD_SELECTION_DIALOG;
   pending_fields_.clear();
   if (versioning_->below(json_interface_versioning::entry::v1_4_0_0)) {

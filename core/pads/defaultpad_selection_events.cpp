@@ -1,6 +1,7 @@
 // The selection dialog's buttons and check boxes pressed on the pad: the next page, the
 // confirmation, the cancellation and each change of a tick, as events for the page.
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "pads/defaultpad.hpp"
@@ -54,7 +55,10 @@ void defaultpad::selection_confirm_pressed() {
     code = show_selection_page(next_page);
     if (code == 0) return;
     // A page that could not be shown is still owed to the signer: the next OK tries it again
-    // rather than confirming fields that were never on the display.
+    // rather than confirming fields that were never on the display. The fields it moved on to
+    // the next page come back behind it.
+    next_page.insert(next_page.end(), std::make_move_iterator(pending_fields_.begin()),
+                     std::make_move_iterator(pending_fields_.end()));
     pending_fields_ = std::move(next_page);
   } else {
     tptree message = event_message(TOKEN_CMD_SELECTION_CONFIRM);

@@ -24,6 +24,7 @@
 #include "device/device_facade.hpp"
 #include "pads/defaultpad.hpp"
 #include "pads/defaultpad_layout.hpp"
+#include "utilities/utf.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -52,7 +53,10 @@ class text_measure {
 
   // The height that text `i` needs at a size, or the driver's negative code (-21: a word wider
   // than the display).
-  int32_t text(std::size_t i, int32_t size) { return measure(fields_[i].text, size); }
+  int32_t text(std::size_t i, int32_t size) {
+    utilities::assign_utf16(units_, fields_[i].text);
+    return measure(units_.c_str(), size);
+  }
 
   // The height of the blank line between two fields at a size, measured once per size.
   int32_t gap(int32_t size) {
@@ -66,17 +70,18 @@ class text_measure {
   }
 
  private:
-  int32_t measure(const std::u16string& text, int32_t size) {
+  int32_t measure(const char16_t* text, int32_t size) {
     if (wacom_mode()) return 0;
     if (size != font_size_) {
       const int32_t code = VTDisplaySetFont(u"Arial", size, 0);
       if (code < 0) return code;
       font_size_ = size;
     }
-    return VTDisplaySetTextInRect(x_, y_, 0, 1, 0, text.c_str(), 1);
+    return VTDisplaySetTextInRect(x_, y_, 0, 1, 0, text, 1);
   }
 
   const std::vector<selection_field>& fields_;
+  std::u16string units_;  // the text being measured, for the driver
   std::array<std::optional<int32_t>, largest_font_size - smallest_font_size + 1> gaps_;
   int32_t x_;
   int32_t y_;

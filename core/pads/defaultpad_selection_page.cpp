@@ -1,6 +1,7 @@
 // One page of the selection dialog: title bar with cancel and OK, then as many fields as the
 // display holds, each a text with its check box beside it and a hot spot over both.
 #include <algorithm>
+#include <iterator>
 
 #include "VTPadLib.h"
 #include "device/device_facade.hpp"
@@ -8,6 +9,7 @@
 #include "pads/defaultpad_layout.hpp"
 #include "protocol/trace.hpp"
 #include "utilities/iequals.hpp"
+#include "utilities/utf.hpp"
 
 namespace websocket::applications::vtpadserver {
 
@@ -19,7 +21,7 @@ bool is_true(const tstring& flag) { return utilities::iequals(flag, L"TRUE"); }
 
 }  // namespace
 
-int32_t defaultpad::show_selection_page(const std::vector<selection_field>& fields) {
+int32_t defaultpad::show_selection_page(std::vector<selection_field>& fields) {
   if (pad_group(pad_type_) == 0) {
     utilities::trace(L"WARNING: pad type is UNKNOWN", trace_label_);
     return -25;
@@ -45,7 +47,15 @@ int32_t defaultpad::show_selection_page(const std::vector<selection_field>& fiel
     if ((code = display_set_target(1)) < 0) return code;
     if ((code = display_set_image_from_store(selection_target_)) < 0) return code;
   }
-  if ((code = draw_selection_fields(fields, bar)) < 0) return code;
+  std::size_t page_end = fields.size();
+  code = draw_selection_fields(fields, bar, page_end);
+  // Moved, not copied: they are most of a long dialog's memory.
+  if (page_end < fields.size()) {
+    const auto rest = fields.begin() + static_cast<std::ptrdiff_t>(page_end);
+    pending_fields_.insert(pending_fields_.end(), std::make_move_iterator(rest), std::make_move_iterator(fields.end()));
+    fields.erase(rest, fields.end());
+  }
+  if (code < 0) return code;
   if ((code = display_set_target(0)) < 0) return code;
   return display_set_image_from_store(1);
 }
@@ -71,7 +81,8 @@ int32_t defaultpad::draw_selection_title_bar(int32_t& bar_height) {
   return add_button_hot_spot(ok, round_half_up(buttons.left(2)), buttons.y, selection_confirm_hot_spot_);
 }
 
-int32_t defaultpad::draw_selection_fields(const std::vector<selection_field>& fields, int32_t bar_height) {
+int32_t defaultpad::draw_selection_fields(const std::vector<selection_field>& fields, int32_t bar_height,
+                                          std::size_t& page_end) {
   const bool wacom = wacom_mode();
   if (display_height_ < 0) return display_height_;
   const pad_bitmap* empty_image = bitmap(pad_bitmap_id(bitmap_kind::empty_box));
@@ -83,15 +94,16 @@ int32_t defaultpad::draw_selection_fields(const std::vector<selection_field>& fi
   if (code < 0) return code;
   if ((code = wacom ? 0 : VTDisplaySetFont(u"Arial", selection_font_size_, 0)) < 0) return code;
 
+  std::u16string text;  // the field's text for the driver
   for (auto field = fields.begin(); field != fields.end(); ++field) {
-    const std::u16string& text = field->text;
+    utilities::assign_utf16(text, field->text);
     // Measured before it is drawn: a field that would run past the bottom edge goes to the next
     // page whole, and nothing of it may stay on this one.
     const int32_t needed = wacom ? 0 : VTDisplaySetTextInRect(4 * half, y, 0, 1, 0, text.c_str(), 1);
     if (needed < 0) return needed;
     // 64 bits: a text height near the limit must not wrap the comparison.
     if (int64_t{y} + needed > display_height_) {
-      pending_fields_.insert(pending_fields_.end(), field, fields.end());
+      page_end = static_cast<std::size_t>(field - fields.begin());
       break;
     }
     const int32_t text_height = wacom ? 0 : VTDisplaySetTextInRect(4 * half, y, 0, 0, 0, text.c_str(), 1);

@@ -25,9 +25,15 @@ namespace {
 // The reader and the tree recurse once a level: a page must not be able to exhaust the
 // stack with a message of brackets. Our messages nest a few levels at most.
 constexpr int deepest_nesting = 256;
-// Each value costs the tree a node of well over a hundred bytes, so a message of short values
-// would cost many times its size. A selection list of 1,000 fields or an image in base64 holds
-// a few thousand values at most.
+// Each value costs the tree some 300 bytes (its node in the parent's list, a list of its own with
+// a head node) and up to about 50 more for the slack of its key's and its text's allocations, while
+// it may cost the message 2 bytes ("0,"). A message may therefore hold a fixed number of values,
+// which any ordinary request fits in many times over (a selection list of 1,000 fields holds
+// about 5,000) and which costs the tree at most a few MiB, and one more for each 128 bytes it
+// brings: the tree's nodes then take at most about 3 times the message, beside its texts, which
+// take 4 bytes a character.
+constexpr std::size_t values_of_any_message = 16384;
+constexpr std::size_t message_bytes_per_value = 128;
 constexpr std::size_t most_values = 100000;
 // Characters of an unreadable input that go into the trace.
 constexpr std::size_t traced_input = 4096;
@@ -140,12 +146,18 @@ class tree_callbacks {
   std::vector<layer> stack_;
 };
 
+[[noreturn]] void refuse_values(std::size_t allowed, std::size_t message_bytes) {
+  throw std::runtime_error("JSON holds more than " + std::to_string(allowed) + " values, the most that a message of " +
+                           std::to_string(message_bytes) + " bytes may hold");
+}
+
 // Looks at the text the reader will see (invalid UTF-8 already dropped, so that no dropped
 // byte can hide a quote or an escape) before the reader builds anything. Values are counted
-// as the separators and containers that introduce them: an upper bound that is exact except
-// for empty containers.
+// as the separators and containers that introduce them, the tree's root as one more: the nodes
+// of the tree exactly, except that an empty container counts one more than it holds.
 template <typename Characters>
-void check_nesting_and_size(Characters c, Characters end) {
+void check_nesting_and_size(Characters c, Characters end, std::size_t message_bytes) {
+  const std::size_t allowed = json_values_allowed(message_bytes);
   int depth = 0;
   std::size_t values = 1;
   bool in_string = false;
@@ -159,9 +171,9 @@ void check_nesting_and_size(Characters c, Characters end) {
       in_string = true;
     } else if (*c == L'[' || *c == L'{') {
       if (++depth > deepest_nesting) throw std::runtime_error("JSON nested deeper than 256 levels");
-      if (++values > most_values) throw std::runtime_error("JSON holds more than 100000 values");
+      if (++values > allowed) refuse_values(allowed, message_bytes);
     } else if (*c == L',') {
-      if (++values > most_values) throw std::runtime_error("JSON holds more than 100000 values");
+      if (++values > allowed) refuse_values(allowed, message_bytes);
     } else if (*c == L']' || *c == L'}') {
       --depth;
     }
@@ -182,8 +194,8 @@ tstring start_of(std::string_view bytes) {
 }
 
 template <typename Characters>
-void parse_characters(Characters begin, Characters end, tptree& tree) {
-  check_nesting_and_size(begin, end);
+void parse_characters(Characters begin, Characters end, std::size_t message_bytes, tptree& tree) {
+  check_nesting_and_size(begin, end, message_bytes);
   tree_callbacks callbacks;
   reader::encoding<wchar_t> encoding;
   reader::read_json_internal(begin, end, encoding, callbacks, std::string());
@@ -199,14 +211,18 @@ constexpr std::size_t decoded_whole_up_to = 1u << 20;
 
 }  // namespace
 
+std::size_t json_values_allowed(std::size_t message_bytes) {
+  return std::min(most_values, values_of_any_message + message_bytes / message_bytes_per_value);
+}
+
 void parse_json(const dataframe& frame, tptree& tree) {
   const std::string_view bytes = bytes_of(frame);
   try {
     if (bytes.size() <= decoded_whole_up_to) {
       const tstring text = from_utf8(bytes);
-      parse_characters(text.data(), text.data() + text.size(), tree);
+      parse_characters(text.data(), text.data() + text.size(), bytes.size(), tree);
     } else {
-      parse_characters(utf8_characters::begin_of(bytes), utf8_characters::end_of(bytes), tree);
+      parse_characters(utf8_characters::begin_of(bytes), utf8_characters::end_of(bytes), bytes.size(), tree);
     }
   } catch (const std::exception& e) {
     trace_formed_by([&] { return L"EXCEPTION: in utilities::get_json() what: " + from_utf8(e.what()); });

@@ -43,7 +43,7 @@ namespace {
 
 // Messages are nearly always ASCII: copied in one pass, measured only when they are not.
 template <typename Bytes>
-void append_utf8(Bytes& bytes, const tstring& text) {
+void append_utf8(Bytes& bytes, std::wstring_view text) {
   const auto ascii_end =
       std::find_if(text.begin(), text.end(), [](wchar_t c) { return static_cast<uint32_t>(c) >= 0x80; });
   std::size_t size = static_cast<std::size_t>(ascii_end - text.begin());
@@ -69,7 +69,7 @@ void append_utf8(Bytes& bytes, const tstring& text) {
 
 }  // namespace
 
-std::string to_utf8(const tstring& text) {
+std::string to_utf8(std::wstring_view text) {
   std::string bytes;
   append_utf8(bytes, text);
   return bytes;
@@ -96,6 +96,25 @@ tstring from_utf16(std::u16string_view units) {
 
 std::u16string to_utf16(std::wstring_view text) {
   return utf_to_utf<char16_t>(text.data(), text.data() + text.size(), skip);
+}
+
+void assign_utf16(std::u16string& units, std::string_view bytes) {
+  units.clear();
+  units.reserve(bytes.size());  // never more units than bytes: grown once, not doubled
+  for (auto it = bytes.begin(); it != bytes.end();) {
+    if (static_cast<unsigned char>(*it) < 0x80) {
+      units.push_back(static_cast<char16_t>(*it++));
+      continue;
+    }
+    const auto start = it;
+    const utf::code_point c = utf::utf_traits<char>::decode(it, bytes.end());
+    if (c == utf::illegal || c == utf::incomplete) {
+      it = start + 1;
+      continue;
+    }
+    char16_t pair[2];
+    units.append(pair, utf::utf_traits<char16_t>::encode(c, pair));
+  }
 }
 
 }  // namespace utilities

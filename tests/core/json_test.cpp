@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -170,17 +171,47 @@ TEST(CoreJson, ReaderThrowsForWhatIsNoObjectOrArray) {
   EXPECT_TRUE(parsed("[]").empty());
 }
 
-TEST(CoreJson, MessagesOfMoreThan100000ValuesAreRefused) {
-  const auto array_of = [](std::size_t count) {
-    std::string text = "[1";
-    for (std::size_t i = 1; i < count; ++i) text += ",1";
+// Each value costs the tree hundreds of bytes: a message may hold 16,384 of them, one more for
+// each 128 bytes it brings, and never more than 100,000. The array and the root are values too.
+TEST(CoreJson, TheValuesAMessageMayHoldGrowWithItsSize) {
+  // An array of `count` one-digit values, made up to `size` bytes with spaces.
+  const auto array_of = [](std::size_t count, std::size_t size = 0) {
+    std::string text = "[0";
+    text.reserve(std::max(size, 2 * count + 1));
+    for (std::size_t i = 1; i < count; ++i) text += ",0";
+    if (text.size() + 1 < size) text.append(size - text.size() - 1, ' ');
     return text + "]";
   };
-  // The array itself is a value too.
-  EXPECT_EQ(parsed(array_of(99999)).size(), 99999u);
-  EXPECT_THROW(parsed(array_of(100000)), std::runtime_error);
+  struct values_case {
+    std::size_t count;
+    std::size_t size;
+    bool held;
+  };
+  const values_case cases[] = {
+      {16895, 64u << 10, true},  // 16,384 + 65,536 / 128 = 16,896 with the root
+      {16896, 64u << 10, false},
+      {16896, (64u << 10) + 128, true},
+      {16896, (64u << 10) + 127, false},
+      {24575, 1u << 20, true},  // 16,384 + 8,192
+      {24576, 1u << 20, false},
+      {99999, 32u << 20, true},  // never more than 100,000
+      {100000, 32u << 20, false},
+  };
+  for (const values_case& c : cases) {
+    const std::string message = array_of(c.count, c.size);
+    if (c.held) {
+      EXPECT_EQ(parsed(message).size(), c.count) << c.count << " values in " << message.size() << " bytes";
+    } else {
+      try {
+        parsed(message);
+        ADD_FAILURE() << c.count << " values in " << message.size() << " bytes were taken";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(std::to_string(c.count) + " values"), std::string::npos) << e.what();
+      }
+    }
+  }
+  // An object's members count as an array's elements do; separators inside strings are no values.
   EXPECT_THROW(parsed("{\"a\":" + array_of(200000) + "}"), std::runtime_error);
-  // Separators inside strings are no values.
   EXPECT_NO_THROW(parsed("[\"" + std::string(300000, ',') + "\"]"));
 }
 

@@ -122,6 +122,44 @@ TEST(CoreMessageCost, EveryShapeStaysWithinTenTimesItsSize) {
 }
 
 
+// A message of one-digit values costs 2 bytes a value and the tree some 300: a session refuses
+// one that holds more than its size allows before it builds anything, and answers one within
+// the allowance as before. Budget: the reply's frame, which reserves 10 MiB, and a few MiB.
+[[noreturn]] void answer_digits_within_budget(std::size_t values, bool refused) {
+  std::string payload = R"({"TOKEN_TYPE":"TOKEN_TYPE_REQUEST","TOKEN_CMD":"TOKEN_CMD_GET_INTERFACE_VERSION",)"
+                        R"("TOKEN_PARAM_FILLER":[0)";
+  for (std::size_t i = 1; i < values; ++i) payload += ",0";
+  payload += "]}";
+  const vt::dataframe frame = text_frame(payload);
+  reply_summary replies;
+  HINSTANCE module = nullptr;
+  vt::opened_device_slot slot{nullptr};
+  std::string what = "nothing thrown";
+  {
+    vt::session session(&replies, &module, &slot);
+    limit_address_space_growth(std::size_t{16} << 20);
+    try {
+      session.from_client(frame);
+    } catch (const std::exception& e) {
+      what = e.what();
+    }
+  }
+  const bool answered = refused ? replies.count == 1 && what.find("more than") != std::string::npos
+                                : replies.count == 1 && replies.code == "0";
+  if (answered) std::_Exit(0);
+  std::fprintf(stderr, "%zu values in %zu bytes: %s, %d replies, last with code %s\n", values, frame.payload.size(),
+               what.c_str(), replies.count, replies.code.c_str());
+  std::_Exit(1);
+}
+
+TEST(CoreMessageCost, ManyValuesInASmallMessageAreRefusedBeforeTheTreeIsBuilt) {
+  if (!address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // 200 KB: 100,000 values would have cost the tree some 30 MB.
+  EXPECT_EXIT(answer_digits_within_budget(99990, true), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(answer_digits_within_budget(16000, false), ::testing::ExitedWithCode(0), "");
+}
+
 // The same budget for requests to an open pad: a default pad of type 11, or the pad that API
 // mode opens. Each is asked once with a small message of the same shape before the budget is
 // set, so that what any first drawing sets up (fonts, image memories) is not counted.
@@ -240,6 +278,17 @@ TEST(CoreMessageCost, RequestsToAnOpenPadStayWithinTenTimesTheirSize) {
                                    open_pad::words(1700) + R"(","TOKEN_PARAM_FIELD_CHECKED":"FALSE"})";
          return repeated(request_head + R"(TOKEN_CMD_SELECTION_DIALOG","TOKEN_PARAM_FIELD_LIST":[)", field, "]}",
                          size);
+       }},
+      // Every field its own: the font search measures them all, and those after the first page
+      // wait for the next one.
+      {"selection dialog of the most fields", mode::default_pad,
+       [](std::size_t size) {
+         const std::string text = open_pad::words(940);
+         std::string dialog = request_head + R"(TOKEN_CMD_SELECTION_DIALOG","TOKEN_PARAM_FIELD_LIST":[)";
+         for (int i = 0; dialog.size() + text.size() + 80 <= size && i < 33000; ++i)
+           dialog += (i ? R"(,{"TOKEN_PARAM_FIELD_ID":"f)" : R"({"TOKEN_PARAM_FIELD_ID":"f)") + std::to_string(i) +
+                     R"(","TOKEN_PARAM_FIELD_TEXT":")" + text + "\"}";
+         return dialog + "]}";
        }},
       {"API text", mode::api,
        [](std::size_t size) {

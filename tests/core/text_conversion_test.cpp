@@ -58,6 +58,22 @@ TEST(CoreTextConversion, Utf16DropsOnlyTheUnitsThatAreNoText) {
   for (const auto& c : cases) EXPECT_EQ(utilities::from_utf16(c.units), c.text) << c.units.size();
 }
 
+// A text kept in UTF-8 reaches the driver as the UTF-16 that the wide text would have given,
+// whatever it holds; the units' storage serves again.
+TEST(CoreTextConversion, Utf16ThroughUtf8IsTheUtf16OfTheWideText) {
+  const tstring texts[] = {L"", L"Terms and conditions", L"\u00e4\u20ac\U0001F58A x",
+                           tstring(L"a") + wchar_t(0xD800) + L"b" + wchar_t(0xDC00) + wchar_t(0x110000) + L"c",
+                           tstring(5000, L'\u00e4')};
+  std::u16string units;
+  for (const tstring& text : texts) {
+    utilities::assign_utf16(units, utilities::to_utf8(text));
+    EXPECT_EQ(units, utilities::to_utf16(text)) << text.size();
+  }
+  // What is no UTF-8 is dropped, as the reader drops it.
+  utilities::assign_utf16(units, "a\xFF" "b\xE2\x82");
+  EXPECT_EQ(units, u"ab");
+}
+
 // Random texts of characters and of bytes that are no text, most of them ASCII as in real
 // messages: exactly the characters come through. A bad piece is always followed by a character
 // or the end, so two bad pieces never make a good one between them. Boost's converter, which

@@ -97,31 +97,70 @@ TEST_F(Selection, OkWaitsForEveryMandatoryBox) {
   EXPECT_EQ(keys(events[0]), (std::vector<std::wstring>{L"TOKEN_TYPE", L"TOKEN_CMD"}));
 }
 
+// The texts of the page on the display and of each page that OK (`press_ok`) brings after it,
+// until OK confirms the dialog.
+template <typename PressOk>
+std::vector<std::string> pages_until_confirmed(PressOk press_ok, int& pages) {
+  std::vector<std::string> shown;
+  for (pages = 1;; ++pages) {
+    const auto page = shown_texts(display_height);
+    if (page.empty()) {
+      ADD_FAILURE() << "page " << pages << " shows no field";
+      return shown;
+    }
+    shown.insert(shown.end(), page.begin(), page.end());
+    vtpadsim_clear_call_log();
+    const auto events = press_ok();
+    if (!events.empty()) {
+      EXPECT_EQ(events.size(), 1u);
+      EXPECT_EQ(cmd(events[0]), L"TOKEN_CMD_SELECTION_CONFIRM");
+      return shown;
+    }
+    if (pages == 16) {
+      ADD_FAILURE() << "the pages never end";
+      return shown;
+    }
+  }
+}
+
+std::vector<std::string> texts_of(const std::vector<field>& fields) {
+  std::vector<std::string> texts;
+  for (const field& f : fields) texts.push_back(f.text);
+  return texts;
+}
+
 TEST_F(Selection, LongListRunsOverPagesOnOk) {
   open_pad(11);
   const auto fields = long_fields(16);
   ASSERT_EQ(dialog(fields), 0);
-
-  std::vector<std::string> shown;
   int pages = 0;
-  for (;;) {
-    ++pages;
-    const auto page = shown_texts(display_height);
-    ASSERT_FALSE(page.empty()) << "page " << pages << " shows no field";
-    shown.insert(shown.end(), page.begin(), page.end());
-    vtpadsim_clear_call_log();
-    const auto events = press(ok_x, button_y);
-    if (!events.empty()) {
-      ASSERT_EQ(events.size(), 1u);
-      EXPECT_EQ(cmd(events[0]), L"TOKEN_CMD_SELECTION_CONFIRM");
-      break;
-    }
-    ASSERT_LT(pages, 16) << "the pages never end";
-  }
+  EXPECT_EQ(pages_until_confirmed([this] { return press(ok_x, button_y); }, pages), texts_of(fields)) << "every field once, in order";
   EXPECT_GT(pages, 1);
-  std::vector<std::string> expected;
-  for (const field& f : fields) expected.push_back(f.text);
-  EXPECT_EQ(shown, expected) << "every field once, in order";
+}
+
+// The fields after a page wait for the next one from the moment the page has drawn its own: a
+// failure after that must give them back behind the page that is owed. On connection type 1 the
+// page is drawn straight into memory 1, whose one copy to the display comes last.
+TEST_F(Selection, PageThatFailsAfterDrawingItsFieldsIsShownWholeOnTheNextOk) {
+  open_pad(11, R"(,"connection_type":1)");
+  const auto fields = long_fields(24);
+  ASSERT_EQ(dialog(fields), 0);
+  std::vector<std::string> shown = shown_texts(display_height);
+  vtpadsim_clear_call_log();
+  vtpadsim_force_result("VTDisplaySetImageFromStore", -7, 1);
+  const auto events = press(ok_x, button_y);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(cmd(events[0]), L"TOKEN_CMD_ERROR");
+  EXPECT_EQ(text(events[0], L"TOKEN_PARAM_RETURN_CODE"), L"-7");
+  ASSERT_FALSE(shown_texts(display_height).empty()) << "the page failed before it drew its fields";
+
+  vtpadsim_clear_call_log();
+  EXPECT_TRUE(press(ok_x, button_y).empty()) << "no confirmation before the page was shown";
+  int pages = 0;
+  const auto rest = pages_until_confirmed([this] { return press(ok_x, button_y); }, pages);
+  shown.insert(shown.end(), rest.begin(), rest.end());
+  EXPECT_GT(pages, 1);
+  EXPECT_EQ(shown, texts_of(fields)) << "every field once, in order";
 }
 
 TEST_F(Selection, NextPageThatFailsIsReportedAndShownOnTheNextOk) {

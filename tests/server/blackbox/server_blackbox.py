@@ -542,7 +542,8 @@ class Hostile(ServerCase):
         s.settimeout(30)
         event = json.loads(read_frame(s)[1])
         self.assertEqual(event["TOKEN_CMD"], "TOKEN_CMD_INCORRECT_COMMAND")
-        self.assertIn("more than 100000 values", event["TOKEN_PARAM_EXCEPTION_CAUSE"])
+        # 300 KB may hold 16,384 values and one more for each 128 bytes.
+        self.assertIn("more than 18727 values", event["TOKEN_PARAM_EXCEPTION_CAUSE"])
         self.assertEqual(ask_raw(s, "TOKEN_CMD_GET_INTERFACE_VERSION")["TOKEN_PARAM_RETURN_CODE"], "0")
         s.close()
 
