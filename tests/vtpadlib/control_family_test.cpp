@@ -50,6 +50,26 @@ TEST_F(vtpadlib_control, call_log_records_arguments_and_results) {
   EXPECT_EQ(log[2], "VTDeviceClose(0) = -5");
 }
 
+// Every text a page draws is logged, so long texts must not let the log outgrow its bytes: 10,000
+// names of 4,000 letters are 40 MB of entries.
+TEST_F(vtpadlib_control, call_log_keeps_its_newest_entries_within_its_bytes) {
+  vtpadsim_clear_call_log();
+  constexpr int calls = 10000;
+  for (int i = 0; i < calls; ++i) {
+    const std::u16string name = std::u16string(4000, u'a') + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+    VTControlSetAppName(name.c_str());
+  }
+  const auto log = vtpadsim::call_log();
+  std::size_t bytes = 0;
+  for (const std::string& entry : log) bytes += entry.size();
+  EXPECT_LE(bytes, std::size_t{16} << 20);
+  ASSERT_FALSE(log.empty());
+  EXPECT_GT(log.size(), 1000u) << "the newest entries are kept";
+  const char newest = static_cast<char>('A' + (calls - 1) % 26);
+  EXPECT_EQ(log.back(), "VTControlSetAppName(\"" + std::string(4000, 'a') + newest + "\") = 0");
+  vtpadsim_clear_call_log();
+}
+
 TEST_F(vtpadlib_control, forced_results_replace_the_behaviour_for_the_given_number_of_calls) {
   ASSERT_EQ(vtpadsim_force_result("VTDeviceGetCount", -19, 2), 0);
   EXPECT_EQ(VTDeviceGetCount(), -19);

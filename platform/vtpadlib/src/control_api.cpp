@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "error_codes.h"
@@ -92,14 +93,15 @@ extern "C" void vtpadsim_clear_forced_results(void) {
 }
 
 extern "C" int32_t vtpadsim_call_log_size(void) {
-  return control([] { return static_cast<int32_t>(instrumentation::instance().log().size()); });
+  return control([] { return static_cast<int32_t>(instrumentation::instance().log_size()); });
 }
 
 extern "C" int32_t vtpadsim_call_log_entry(int32_t index, char* buffer, int32_t size) {
   return control([&]() -> int32_t {
-    const auto log = instrumentation::instance().log();
-    if (index < 0 || static_cast<std::size_t>(index) >= log.size()) return index_out_of_range;
-    const std::string& entry = log[static_cast<std::size_t>(index)];
+    if (index < 0) return index_out_of_range;
+    const std::optional<std::string> found = instrumentation::instance().log_entry(static_cast<std::size_t>(index));
+    if (!found) return index_out_of_range;
+    const std::string& entry = *found;
     const auto needed = static_cast<int32_t>(entry.size() + 1);
     if (buffer != nullptr && size >= needed) std::memcpy(buffer, entry.c_str(), entry.size() + 1);
     return needed;

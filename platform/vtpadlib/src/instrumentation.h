@@ -2,21 +2,29 @@
 // (name, arguments, result) and results forced in place of the real behaviour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace vtpadsim {
 
 class instrumentation {
  public:
+  // The log keeps its newest entries within both bounds: a server runs for days and every text a
+  // page draws is logged, so a bound on entries alone would let long texts take hundreds of MiB.
+  static constexpr std::size_t max_log_entries = 100000;
+  static constexpr std::size_t max_log_bytes = std::size_t{16} << 20;
+
   static instrumentation& instance();
 
   void record(std::string entry);
-  std::vector<std::string> log() const;
+  std::size_t log_size() const;
+  // A copy of one entry; nothing when the index lies beyond the log.
+  std::optional<std::string> log_entry(std::size_t index) const;
   void clear_log();
 
   // times < 0: until cleared.
@@ -29,8 +37,11 @@ class instrumentation {
     int32_t code;
     int32_t remaining;
   };
+  void drop_oldest_half();
+
   mutable std::mutex mutex_;
-  std::vector<std::string> log_;
+  std::deque<std::string> log_;
+  std::size_t log_bytes_ = 0;
   std::unordered_map<std::string, forced_result> forced_;
 };
 
