@@ -28,6 +28,7 @@ bool CWideCirclePainter::Keep(const imaging::painted_circle& circle, uint32_t rg
   const int64_t top = std::max<int64_t>(0, floor_to_int(circle.cy - reach));
   const int64_t bottom = std::min<int64_t>(height - 1, floor_to_int(circle.cy + reach));
   if (m_kept.size() >= m_nBatch) Paint();
+  ReserveBatch();
   try {
     const uint32_t argb = 0xFF000000u | (rgb & 0xFFFFFFu);
     m_bOneColour = m_bOneColour && (m_kept.empty() || m_kept.front().argb == argb);
@@ -61,6 +62,30 @@ void CWideCirclePainter::Paint() noexcept {
   m_kept.clear();
   m_bOneColour = true;
   m_nRowsKept = 0;
+}
+
+// The whole batch's room at once: grown as it fills, old and new room would be held together
+// while the circles move. What the circles do not fill is address space only. Without that much
+// memory, the batch grows as it can.
+void CWideCirclePainter::ReserveBatch() noexcept {
+  if (m_bTriedReserve) return;
+  m_bTriedReserve = true;
+  try {
+    m_kept.reserve(m_nBatch);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void CWideCirclePainter::Finish() noexcept {
+  Paint();
+  std::vector<KeptCircle>().swap(m_kept);
+  m_bTriedReserve = false;
+}
+
+std::size_t CWideCirclePainter::BatchFor(HBITMAP hbm) noexcept {
+  constexpr std::size_t kFewestInBatch = std::size_t{1} << 16;
+  const auto nBitmapBytes = static_cast<std::size_t>(hbm->width) * static_cast<std::size_t>(hbm->height) * sizeof(uint32_t);
+  return std::max(kFewestInBatch, nBitmapBytes / 2 / sizeof(KeptCircle));
 }
 
 // Of several colours, no more rows than take two shares for every pixel.
