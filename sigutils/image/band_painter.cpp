@@ -37,6 +37,7 @@ bool CBandPainter::Allocate(int64_t nRows) noexcept {
 void CBandPainter::PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand band,
                                   std::size_t nMostPartCovers) noexcept {
   m_band = band;
+  m_nEveryRowChanges = ~uint64_t{0};  // another band: its rows are reckoned afresh
   auto next = kept.rbegin();
   std::size_t nKeptBefore = 0;
   m_bNoRoom = false;
@@ -85,6 +86,7 @@ bool CBandPainter::KeepPartCover(PartCover part) noexcept {
 // after a few hundred at most.
 void CBandPainter::PaintOneColourInOrder(const std::vector<KeptCircle>& kept, RowBand band) noexcept {
   m_band = band;
+  m_nEveryRowChanges = ~uint64_t{0};  // another band: its rows are reckoned afresh
   for (const KeptCircle& circle : kept)
     if (Reaches(circle, band)) Cover(circle, Order::oneColourInOrder);
   m_settled.Reset();
@@ -108,6 +110,7 @@ void CBandPainter::Cover(const KeptCircle& kept, Order order) {
   const double cx = kept.circle.cx, cy = kept.circle.cy, r = kept.circle.diameter / 2;
   const double reach = r + (m_bAntialias ? 0.5 : 0);
   const int64_t y0 = std::max<int64_t>(m_band.first, kept.top), y1 = std::min<int64_t>(m_band.last, kept.bottom);
+  if (SettledOnEveryRow(kept, reach, y0, y1)) return;
   constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
   static_assert(kBlockRows <= imaging::detail::row_spans::max_rows);
   CSettledBlocks settledBlocks(m_settled, m_band.first, cx, cy, reach, width);
@@ -135,6 +138,40 @@ void CBandPainter::Cover(const KeptCircle& kept, Order order) {
   if (m_bAntialias) return;
   const int64_t px = floor_to_int(cx), py = floor_to_int(cy);
   if (px >= 0 && py >= y0 && px < width && py <= y1) CoverRow(kept, order, py, {px, px}, {px, px});
+}
+
+// A circle lying on what later ones settled mostly lies within what is settled on every row of
+// the band: one test, with no look at its blocks and no root. Its chord on any row of the band
+// is centred on its centre and no wider than on the row nearest to it; with the centre over the
+// settled pixels, the chord lies within them when the pixels just beyond them on that row lie
+// outside the circle. The pixel under the centre, which an aliased circle paints however small,
+// is within them too. A pixel counts as outside only by a margin far above the rounding of the
+// chords, so that no pixel a chord holds is taken for one outside.
+bool CBandPainter::SettledOnEveryRow(const KeptCircle& kept, double reach, int64_t y0, int64_t y1) noexcept {
+  const CSettledPixels::Run settled = RunOfEveryRow();
+  const double cx = kept.circle.cx, cy = kept.circle.cy;
+  if (!(cx >= settled.x0 && cx < settled.x1 + 1.0)) return false;
+  const int64_t widest = std::clamp(floor_to_int(cy), y0, y1);
+  const double dy = static_cast<double>(widest) + 0.5 - cy;
+  const double reachSquared = reach * reach, within = reachSquared + 1e-7 * (reachSquared + 1);
+  auto outside = [&](int64_t x) {
+    const double dx = static_cast<double>(x) + 0.5 - cx;
+    return dx * dx + dy * dy > within;
+  };
+  return (settled.x0 == 0 || outside(settled.x0 - 1)) && (settled.x1 == m_hbm->width - 1 || outside(settled.x1 + 1));
+}
+
+CSettledPixels::Run CBandPainter::RunOfEveryRow() noexcept {
+  if (m_nEveryRowChanges == m_settled.RunChanges()) return m_everyRow;
+  const CSettledPixels::Run* runs = m_settled.KnownRuns(0);
+  CSettledPixels::Run every = runs[0];
+  for (int64_t row = 1; row <= m_band.last - m_band.first && every.x0 <= every.x1; ++row) {
+    every.x0 = std::max(every.x0, runs[row].x0);
+    every.x1 = std::min(every.x1, runs[row].x1);
+  }
+  m_everyRow = every;
+  m_nEveryRowChanges = m_settled.RunChanges();
+  return m_everyRow;
 }
 
 void CBandPainter::CoverRow(const KeptCircle& kept, Order order, int64_t y, imaging::detail::row_span reached,

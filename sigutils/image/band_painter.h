@@ -65,6 +65,10 @@ class CBandPainter {
     return kept.top <= band.last && kept.bottom >= band.first;
   }
   void Cover(const KeptCircle& kept, Order order);
+  // Whether every pixel the circle reaches on rows y0..y1 of the band is settled, as the
+  // pixels settled on every row of the band tell: false may still mean they are.
+  bool SettledOnEveryRow(const KeptCircle& kept, double reach, int64_t y0, int64_t y1) noexcept;
+  CSettledPixels::Run RunOfEveryRow() noexcept;
   // Row y's pixels that the circle reaches, and of those what it covers whole.
   void CoverRow(const KeptCircle& kept, Order order, int64_t y, imaging::detail::row_span reached,
                 imaging::detail::row_span whole);
@@ -76,6 +80,9 @@ class CBandPainter {
   RowBand m_band{0, -1};     // the band being painted
   CSettledPixels m_settled;  // of the band's rows, the first row being row 0
   std::vector<PartCover> m_partCovers;
+  // The pixels settled on every row of the band, as the rows' runs were when last reckoned.
+  CSettledPixels::Run m_everyRow;
+  uint64_t m_nEveryRowChanges = ~uint64_t{0};
   bool m_bNoRoom = false;  // a share of the circle being covered found no room
 };
 
