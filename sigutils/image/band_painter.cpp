@@ -34,11 +34,10 @@ bool CBandPainter::Allocate(int64_t nRows) noexcept {
   return m_settled.Allocate(m_hbm->width, std::min<int64_t>(nRows, m_hbm->height));
 }
 
-void CBandPainter::PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand band,
-                                  std::size_t nMostPartCovers) noexcept {
+void CBandPainter::PaintLastFirst(const CKeptCircles& kept, RowBand band, std::size_t nMostPartCovers) noexcept {
   m_band = band;
   m_nEveryRowChanges = ~uint64_t{0};  // another band: its rows are reckoned afresh
-  auto next = kept.rbegin();
+  std::size_t nWaiting = kept.Count();  // the circles not painted last first
   std::size_t nKeptBefore = 0;
   m_bNoRoom = false;
   try {
@@ -49,23 +48,27 @@ void CBandPainter::PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand b
       std::vector<PartCover>().swap(m_partCovers);
       m_partCovers.reserve(nMostPartCovers);
     }
-    for (; next != kept.rend() && m_partCovers.size() < m_partCovers.capacity(); ++next) {
-      if (!Reaches(*next, band)) continue;
+    while (m_partCovers.size() < m_partCovers.capacity()) {
+      const std::size_t next = kept.LastReaching(nWaiting, band);
+      if (next == CKeptCircles::kNone) {
+        nWaiting = 0;
+        break;
+      }
       nKeptBefore = m_partCovers.size();
-      Cover(*next, Order::lastFirst);
+      Cover(kept[next], Order::lastFirst);
+      // The circle whose shares found no room (in the budget or in memory) is painted in order
+      // with those before it, over what it settled itself.
+      nWaiting = m_bNoRoom ? next + 1 : next;
       if (m_bNoRoom) break;
     }
   } catch (const std::bad_alloc&) {
     m_bNoRoom = true;
   }
-  // The circle whose shares found no room (in the budget or in memory) is painted in order with
-  // those before it, over what it settled itself.
   if (m_bNoRoom) m_partCovers.resize(nKeptBefore);
   // Past the budget (rims laid over one another again and again), or out of memory: the
   // circles not reached yet are painted in order under what is settled, and the shares kept
   // go over them.
-  for (auto earlier = kept.rend(); earlier != next;)
-    if (Reaches(*--earlier, band)) Cover(*earlier, Order::inOrderUnderSettled);
+  kept.ForEachReaching(nWaiting, band, [&](const KeptCircle& circle) { Cover(circle, Order::inOrderUnderSettled); });
   LayPartCovers();
   m_partCovers.clear();
   m_settled.Reset();
@@ -84,11 +87,10 @@ bool CBandPainter::KeepPartCover(PartCover part) noexcept {
 // From the paper, or from a share of the colour laid over it, each share moves every channel at
 // least a step towards the colour, so that rims laid over one another a thousand times settle
 // after a few hundred at most.
-void CBandPainter::PaintOneColourInOrder(const std::vector<KeptCircle>& kept, RowBand band) noexcept {
+void CBandPainter::PaintOneColourInOrder(const CKeptCircles& kept, RowBand band) noexcept {
   m_band = band;
   m_nEveryRowChanges = ~uint64_t{0};  // another band: its rows are reckoned afresh
-  for (const KeptCircle& circle : kept)
-    if (Reaches(circle, band)) Cover(circle, Order::oneColourInOrder);
+  kept.ForEachReaching(kept.Count(), band, [&](const KeptCircle& circle) { Cover(circle, Order::oneColourInOrder); });
   m_settled.Reset();
 }
 
@@ -106,11 +108,15 @@ void CBandPainter::LayPartCovers() noexcept {
 // pixel beyond its radius and covers whole what lies half a pixel within it; aliased, it covers
 // whole the pixels whose centres lie within it, and the pixel under its centre.
 void CBandPainter::Cover(const KeptCircle& kept, Order order) {
+  const double reach = kept.circle.diameter / 2 + (m_bAntialias ? 0.5 : 0);
+  const int64_t y0 = std::max<int64_t>(m_band.first, kept.top), y1 = std::min<int64_t>(m_band.last, kept.bottom);
+  if (!SettledOnEveryRow(kept, reach, y0, y1)) CoverBlocks(kept, order, reach, y0, y1);
+}
+
+// Rows y0..y1 of the circle, block by block.
+void CBandPainter::CoverBlocks(const KeptCircle& kept, Order order, double reach, int64_t y0, int64_t y1) {
   const int64_t width = m_hbm->width;
   const double cx = kept.circle.cx, cy = kept.circle.cy, r = kept.circle.diameter / 2;
-  const double reach = r + (m_bAntialias ? 0.5 : 0);
-  const int64_t y0 = std::max<int64_t>(m_band.first, kept.top), y1 = std::min<int64_t>(m_band.last, kept.bottom);
-  if (SettledOnEveryRow(kept, reach, y0, y1)) return;
   constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
   static_assert(kBlockRows <= imaging::detail::row_spans::max_rows);
   CSettledBlocks settledBlocks(m_settled, m_band.first, cx, cy, reach, width);

@@ -20,17 +20,8 @@
 
 #include "bitmap_handle.h"
 #include "circle_fill.h"
+#include "image/kept_circles.h"
 #include "image/settled_pixels.h"
-
-struct KeptCircle {
-  imaging::painted_circle circle;
-  uint32_t argb;
-  int32_t top, bottom;  // the rows it reaches
-};
-
-struct RowBand {
-  int64_t first, last;
-};
 
 class CBandPainter {
  public:
@@ -43,8 +34,8 @@ class CBandPainter {
 
   // Paints the circles over the band, exactly as if one after another in full. Last first, room
   // for at most nMostPartCovers shares laid over pixels (8 bytes each) is allocated.
-  void PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand band, std::size_t nMostPartCovers) noexcept;
-  void PaintOneColourInOrder(const std::vector<KeptCircle>& kept, RowBand band) noexcept;
+  void PaintLastFirst(const CKeptCircles& kept, RowBand band, std::size_t nMostPartCovers) noexcept;
+  void PaintOneColourInOrder(const CKeptCircles& kept, RowBand band) noexcept;
 
  private:
   // A share of a circle's colour to be laid over a pixel: the colour with the share (1 to 255)
@@ -61,10 +52,8 @@ class CBandPainter {
     inOrderUnderSettled,  // shares laid at once; nothing settles
   };
 
-  static bool Reaches(const KeptCircle& kept, RowBand band) noexcept {
-    return kept.top <= band.last && kept.bottom >= band.first;
-  }
   void Cover(const KeptCircle& kept, Order order);
+  void CoverBlocks(const KeptCircle& kept, Order order, double reach, int64_t y0, int64_t y1);
   // Whether every pixel the circle reaches on rows y0..y1 of the band is settled, as the
   // pixels settled on every row of the band tell: false may still mean they are.
   bool SettledOnEveryRow(const KeptCircle& kept, double reach, int64_t y0, int64_t y1) noexcept;

@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "bitmap_handle.h"
 #include "circle_fill.h"
 #include "image/band_painter.h"
+#include "image/kept_circles.h"
 
 class CWideCirclePainter {
  public:
@@ -42,8 +42,8 @@ class CWideCirclePainter {
   // Paints every circle kept and gives back the room they took.
   void Finish() noexcept;
   // Forgets the circles kept: what comes next paints over every pixel.
-  void Drop() noexcept { m_kept.clear(); }
-  bool IsKeeping() const noexcept { return !m_kept.empty(); }
+  void Drop() noexcept { m_kept.Clear(); }
+  bool IsKeeping() const noexcept { return !m_kept.IsEmpty(); }
 
  private:
   struct Bands {
@@ -67,7 +67,7 @@ class CWideCirclePainter {
   std::size_t m_nBatch;
   std::size_t m_nMostPartCovers;
   int64_t m_nRowsForHelpers;
-  std::vector<KeptCircle> m_kept;
+  CKeptCircles m_kept;
   bool m_bOneColour = true;  // every circle kept has the colour of the first
   int64_t m_nRowsKept = 0;   // the rows of all circles kept, counted once for each circle
   CBandPainter m_painter;    // the calling thread's
