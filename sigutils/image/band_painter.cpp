@@ -146,8 +146,9 @@ void CBandPainter::CoverBlocks(const KeptCircle& kept, Order order, double reach
   if (px >= 0 && py >= y0 && px < width && py <= y1) CoverRow(kept, order, py, {px, px}, {px, px});
 }
 
-// A circle lying on what later ones settled mostly lies within what is settled on every row of
-// the band: one test, with no look at its blocks and no root. Its chord on any row of the band
+// A wide circle lying on settled pixels (settled by the circles after it, painted last first, or
+// by those before it in the one colour) mostly lies within what is settled on every row of the
+// band: one test, with no look at its blocks and no root. Its chord on any row of the band
 // is centred on its centre and no wider than on the row nearest to it; with the centre over the
 // settled pixels, the chord lies within them when the pixels just beyond them on that row lie
 // outside the circle. The pixel under the centre, which an aliased circle paints however small,
