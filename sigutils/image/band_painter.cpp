@@ -1,6 +1,7 @@
 #include "image/band_painter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "image/settled_blocks.h"
@@ -40,6 +41,7 @@ void CBandPainter::PaintLastFirst(const CKeptCircles& kept, RowBand band, std::s
   std::size_t nWaiting = kept.Count();  // the circles not painted last first
   std::size_t nKeptBefore = 0;
   m_bNoRoom = false;
+  auto leftAlone = [&](const CKeptCircles::RunBounds& run) { return RunLeftAlone(run); };
   try {
     // Room for the budget at once, and never more: grown as it fills, the room would double
     // past it, and old and new room would be held together while the shares move. What the
@@ -48,19 +50,19 @@ void CBandPainter::PaintLastFirst(const CKeptCircles& kept, RowBand band, std::s
       std::vector<PartCover>().swap(m_partCovers);
       m_partCovers.reserve(nMostPartCovers);
     }
-    while (m_partCovers.size() < m_partCovers.capacity()) {
-      const std::size_t next = kept.LastReaching(nWaiting, band);
-      if (next == CKeptCircles::kNone) {
-        nWaiting = 0;
-        break;
+    nWaiting = 0;
+    kept.LastFirst(kept.Count(), band, leftAlone, [&](std::size_t next) {
+      if (m_partCovers.size() == m_partCovers.capacity()) {
+        nWaiting = next + 1;
+        return false;
       }
       nKeptBefore = m_partCovers.size();
       Cover(kept[next], Order::lastFirst);
       // The circle whose shares found no room (in the budget or in memory) is painted in order
       // with those before it, over what it settled itself.
-      nWaiting = m_bNoRoom ? next + 1 : next;
-      if (m_bNoRoom) break;
-    }
+      if (m_bNoRoom) nWaiting = next + 1;
+      return !m_bNoRoom;
+    });
   } catch (const std::bad_alloc&) {
     m_bNoRoom = true;
   }
@@ -68,7 +70,7 @@ void CBandPainter::PaintLastFirst(const CKeptCircles& kept, RowBand band, std::s
   // Past the budget (rims laid over one another again and again), or out of memory: the
   // circles not reached yet are painted in order under what is settled, and the shares kept
   // go over them.
-  kept.ForEachReaching(nWaiting, band, [&](const KeptCircle& circle) { Cover(circle, Order::inOrderUnderSettled); });
+  kept.InOrder(nWaiting, band, leftAlone, [&](const KeptCircle& circle) { Cover(circle, Order::inOrderUnderSettled); });
   LayPartCovers();
   m_partCovers.clear();
   m_settled.Reset();
@@ -90,7 +92,9 @@ bool CBandPainter::KeepPartCover(PartCover part) noexcept {
 void CBandPainter::PaintOneColourInOrder(const CKeptCircles& kept, RowBand band) noexcept {
   m_band = band;
   m_nEveryRowChanges = ~uint64_t{0};  // another band: its rows are reckoned afresh
-  kept.ForEachReaching(kept.Count(), band, [&](const KeptCircle& circle) { Cover(circle, Order::oneColourInOrder); });
+  kept.InOrder(
+      kept.Count(), band, [&](const CKeptCircles::RunBounds& run) { return RunLeftAlone(run); },
+      [&](const KeptCircle& circle) { Cover(circle, Order::oneColourInOrder); });
   m_settled.Reset();
 }
 
@@ -110,7 +114,9 @@ void CBandPainter::LayPartCovers() noexcept {
 void CBandPainter::Cover(const KeptCircle& kept, Order order) {
   const double reach = kept.circle.diameter / 2 + (m_bAntialias ? 0.5 : 0);
   const int64_t y0 = std::max<int64_t>(m_band.first, kept.top), y1 = std::min<int64_t>(m_band.last, kept.bottom);
-  if (!SettledOnEveryRow(kept, reach, y0, y1)) CoverBlocks(kept, order, reach, y0, y1);
+  const double cx = kept.circle.cx, cy = kept.circle.cy;
+  const double gap = std::fabs(static_cast<double>(std::clamp(floor_to_int(cy), y0, y1)) + 0.5 - cy);
+  if (!SettledOnEveryRow(cx, cx, gap, reach)) CoverBlocks(kept, order, reach, y0, y1);
 }
 
 // Rows y0..y1 of the circle, block by block.
@@ -146,26 +152,30 @@ void CBandPainter::CoverBlocks(const KeptCircle& kept, Order order, double reach
   if (px >= 0 && py >= y0 && px < width && py <= y1) CoverRow(kept, order, py, {px, px}, {px, px});
 }
 
+// Whether the circles of a run leave the band alone: they reach none of its pixels but those
+// settled on every row of it. None of their centres is nearer to a row of the band that they
+// reach than the gap between the two.
+bool CBandPainter::RunLeftAlone(const CKeptCircles::RunBounds& run) noexcept {
+  const int64_t y0 = std::max(m_band.first, run.rows.first), y1 = std::min(m_band.last, run.rows.last);
+  const double gap = std::max({0.0, static_cast<double>(y0) + 0.5 - run.maxY, run.minY - (static_cast<double>(y1) + 0.5)});
+  return SettledOnEveryRow(run.minX, run.maxX, gap, run.dLargestDiameter / 2 + (m_bAntialias ? 0.5 : 0));
+}
+
 // A wide circle lying on settled pixels (settled by the circles after it, painted last first, or
 // by those before it in the one colour) mostly lies within what is settled on every row of the
-// band: one test, with no look at its blocks and no root. Its chord on any row of the band
-// is centred on its centre and no wider than on the row nearest to it; with the centre over the
-// settled pixels, the chord lies within them when the pixels just beyond them on that row lie
-// outside the circle. The pixel under the centre, which an aliased circle paints however small,
-// is within them too. A pixel counts as outside only by a margin far above the rounding of the
-// chords, so that no pixel a chord holds is taken for one outside.
-bool CBandPainter::SettledOnEveryRow(const KeptCircle& kept, double reach, int64_t y0, int64_t y1) noexcept {
+// band: one test, with no look at its blocks and no root. A chord of a circle on a row is centred
+// on its centre and the narrower, the further the row is from it; with the centre over the
+// settled pixels, the chord lies within them when the pixels just beyond them lie outside the
+// circle on the nearest row it may have. The pixel under the centre, which an aliased circle
+// paints however small, is within them too. A pixel counts as outside only by a margin far above
+// the rounding of the chords, so that no pixel a chord holds is taken for one outside.
+bool CBandPainter::SettledOnEveryRow(double minX, double maxX, double gap, double reach) noexcept {
   const CSettledPixels::Run settled = RunOfEveryRow();
-  const double cx = kept.circle.cx, cy = kept.circle.cy;
-  if (!(cx >= settled.x0 && cx < settled.x1 + 1.0)) return false;
-  const int64_t widest = std::clamp(floor_to_int(cy), y0, y1);
-  const double dy = static_cast<double>(widest) + 0.5 - cy;
+  if (!(minX >= settled.x0 && maxX < settled.x1 + 1.0)) return false;
   const double reachSquared = reach * reach, within = reachSquared + 1e-7 * (reachSquared + 1);
-  auto outside = [&](int64_t x) {
-    const double dx = static_cast<double>(x) + 0.5 - cx;
-    return dx * dx + dy * dy > within;
-  };
-  return (settled.x0 == 0 || outside(settled.x0 - 1)) && (settled.x1 == m_hbm->width - 1 || outside(settled.x1 + 1));
+  auto outside = [&](double dx) { return dx * dx + gap * gap > within; };
+  return (settled.x0 == 0 || outside(minX - (settled.x0 - 0.5))) &&
+         (settled.x1 == m_hbm->width - 1 || outside(settled.x1 + 1.5 - maxX));
 }
 
 CSettledPixels::Run CBandPainter::RunOfEveryRow() noexcept {

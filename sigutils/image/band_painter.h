@@ -54,9 +54,12 @@ class CBandPainter {
 
   void Cover(const KeptCircle& kept, Order order);
   void CoverBlocks(const KeptCircle& kept, Order order, double reach, int64_t y0, int64_t y1);
-  // Whether every pixel the circle reaches on rows y0..y1 of the band is settled, as the
-  // pixels settled on every row of the band tell: false may still mean they are.
-  bool SettledOnEveryRow(const KeptCircle& kept, double reach, int64_t y0, int64_t y1) noexcept;
+  // Whether every pixel of the band that circles centred within minX..maxX reach is settled,
+  // as the pixels settled on every row of the band tell, the circles reaching pixel centres up
+  // to reach from their own and lying at least gap from the centres of the rows: false may
+  // still mean they are.
+  bool SettledOnEveryRow(double minX, double maxX, double gap, double reach) noexcept;
+  bool RunLeftAlone(const CKeptCircles::RunBounds& run) noexcept;
   CSettledPixels::Run RunOfEveryRow() noexcept;
   // Row y's pixels that the circle reaches, and of those what it covers whole.
   void CoverRow(const KeptCircle& kept, Order order, int64_t y, imaging::detail::row_span reached,

@@ -1,7 +1,8 @@
 // Wide circles kept to be painted a band of rows at a time, in the order drawn. Every band goes
-// through all of them, and a long stroke of wide circles reaches few of the bands at once: the
-// rows that each run of a few dozen circles reach are kept beside them, so that a band passes
-// over a run that misses it at one test rather than one for each circle.
+// through all of them, and a long stroke of wide circles reaches few of the bands at once, and
+// in those mostly lies on pixels that other circles settle: what each run of a few dozen
+// circles reaches is kept beside them, so that a band passes over a run that misses it, or that
+// lies on what is settled, at one test rather than one for each circle.
 #ifndef VTPAD_SIGUTILS_IMAGE_KEPT_CIRCLES_H
 #define VTPAD_SIGUTILS_IMAGE_KEPT_CIRCLES_H
 
@@ -24,59 +25,80 @@ struct RowBand {
 
 class CKeptCircles {
  public:
-  static constexpr std::size_t kNone = ~std::size_t{0};
+  // What the circles of a run reach: their rows, the span of their centres, the widest of them.
+  struct RunBounds {
+    RowBand rows;
+    double minX, maxX, minY, maxY;
+    double dLargestDiameter;
+  };
 
   // Room for n circles; throws std::bad_alloc.
   void Reserve(std::size_t n) {
     m_circles.reserve(n);
-    m_runRows.reserve((n + kRunLength - 1) / kRunLength);
+    m_runs.reserve((n + kRunLength - 1) / kRunLength);
   }
   // Throws std::bad_alloc, keeping nothing.
   void Add(const KeptCircle& kept);
   void Clear() noexcept {
     m_circles.clear();
-    m_runRows.clear();
+    m_runs.clear();
   }
   // Forgets every circle and gives back their room.
   void Release() noexcept {
     std::vector<KeptCircle>().swap(m_circles);
-    std::vector<RowBand>().swap(m_runRows);
+    std::vector<RunBounds>().swap(m_runs);
   }
   bool IsEmpty() const noexcept { return m_circles.empty(); }
   std::size_t Count() const noexcept { return m_circles.size(); }
   const KeptCircle& operator[](std::size_t i) const noexcept { return m_circles[i]; }
 
-  // How many circles fit in nBytes, with the rows of their runs.
+  // How many circles fit in nBytes, with what their runs reach.
   static constexpr std::size_t CountFitting(std::size_t nBytes) noexcept {
-    return nBytes / (kRunLength * sizeof(KeptCircle) + sizeof(RowBand)) * kRunLength;
+    return nBytes / (kRunLength * sizeof(KeptCircle) + sizeof(RunBounds)) * kRunLength;
   }
   static bool Reaches(const KeptCircle& kept, RowBand band) noexcept {
     return kept.top <= band.last && kept.bottom >= band.first;
   }
-  // The last circle before circle end that reaches the band; kNone when none does.
-  std::size_t LastReaching(std::size_t end, RowBand band) const noexcept;
-  // Calls visit(circle) for each circle before circle end that reaches the band, in order.
-  template <class Visit>
-  void ForEachReaching(std::size_t end, RowBand band, Visit&& visit) const;
+  // Calls visit(i) for each circle i before circle end that reaches the band, last first, but
+  // for the runs that leftAlone(bounds) passes over; stops once visit answers false.
+  template <class LeftAlone, class Visit>
+  void LastFirst(std::size_t end, RowBand band, LeftAlone&& leftAlone, Visit&& visit) const;
+  // Calls visit(circle) for each circle before circle end that reaches the band, in order, but
+  // for the runs that leftAlone(bounds) passes over.
+  template <class LeftAlone, class Visit>
+  void InOrder(std::size_t end, RowBand band, LeftAlone&& leftAlone, Visit&& visit) const;
 
  private:
   static constexpr std::size_t kRunLength = 32;
 
-  static bool RunReaches(const RowBand& rows, RowBand band) noexcept {
-    return rows.first <= band.last && rows.last >= band.first;
+  static bool RunReaches(const RunBounds& run, RowBand band) noexcept {
+    return run.rows.first <= band.last && run.rows.last >= band.first;
   }
 
   std::vector<KeptCircle> m_circles;
-  std::vector<RowBand> m_runRows;  // of circles kRunLength i .. kRunLength (i + 1) - 1
+  std::vector<RunBounds> m_runs;  // of circles kRunLength i .. kRunLength (i + 1) - 1
 };
 
-template <class Visit>
-void CKeptCircles::ForEachReaching(std::size_t end, RowBand band, Visit&& visit) const {
+template <class LeftAlone, class Visit>
+void CKeptCircles::LastFirst(std::size_t end, RowBand band, LeftAlone&& leftAlone, Visit&& visit) const {
   end = std::min(end, m_circles.size());
-  for (std::size_t run = 0; run * kRunLength < end; ++run) {
-    if (!RunReaches(m_runRows[run], band)) continue;
-    const std::size_t last = std::min(end, (run + 1) * kRunLength);
-    for (std::size_t i = run * kRunLength; i < last; ++i)
+  while (end > 0) {
+    const std::size_t first = (end - 1) / kRunLength * kRunLength;
+    const RunBounds& run = m_runs[first / kRunLength];
+    if (RunReaches(run, band) && !leftAlone(run))
+      for (std::size_t i = end; i-- > first;)
+        if (Reaches(m_circles[i], band) && !visit(i)) return;
+    end = first;
+  }
+}
+
+template <class LeftAlone, class Visit>
+void CKeptCircles::InOrder(std::size_t end, RowBand band, LeftAlone&& leftAlone, Visit&& visit) const {
+  end = std::min(end, m_circles.size());
+  for (std::size_t first = 0; first < end; first += kRunLength) {
+    const RunBounds& run = m_runs[first / kRunLength];
+    if (!RunReaches(run, band) || leftAlone(run)) continue;
+    for (std::size_t i = first; i < std::min(end, first + kRunLength); ++i)
       if (Reaches(m_circles[i], band)) visit(m_circles[i]);
   }
 }
