@@ -1,6 +1,7 @@
 #include "image/band_painter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "image/settled_blocks.h"
@@ -34,12 +35,13 @@ bool CBandPainter::Allocate(int64_t nRows) noexcept {
   return m_settled.Allocate(m_hbm->width, std::min<int64_t>(nRows, m_hbm->height));
 }
 
-void CBandPainter::PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand band,
-                                  std::size_t nMostPartCovers) noexcept {
+void CBandPainter::PaintLastFirst(const CKeptCircles& kept, RowBand band, std::size_t nMostPartCovers) noexcept {
   m_band = band;
-  auto next = kept.rbegin();
+  m_nEveryRowChanges = ~uint64_t{0};  // another band: its rows are reckoned afresh
+  std::size_t nWaiting = kept.Count();  // the circles not painted last first
   std::size_t nKeptBefore = 0;
   m_bNoRoom = false;
+  auto leftAlone = [&](const CKeptCircles::RunBounds& run) { return RunLeftAlone(run); };
   try {
     // Room for the budget at once, and never more: grown as it fills, the room would double
     // past it, and old and new room would be held together while the shares move. What the
@@ -48,23 +50,27 @@ void CBandPainter::PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand b
       std::vector<PartCover>().swap(m_partCovers);
       m_partCovers.reserve(nMostPartCovers);
     }
-    for (; next != kept.rend() && m_partCovers.size() < m_partCovers.capacity(); ++next) {
-      if (!Reaches(*next, band)) continue;
+    nWaiting = 0;
+    kept.LastFirst(kept.Count(), band, leftAlone, [&](std::size_t next) {
+      if (m_partCovers.size() == m_partCovers.capacity()) {
+        nWaiting = next + 1;
+        return false;
+      }
       nKeptBefore = m_partCovers.size();
-      Cover(*next, Order::lastFirst);
-      if (m_bNoRoom) break;
-    }
+      Cover(kept[next], Order::lastFirst);
+      // The circle whose shares found no room (in the budget or in memory) is painted in order
+      // with those before it, over what it settled itself.
+      if (m_bNoRoom) nWaiting = next + 1;
+      return !m_bNoRoom;
+    });
   } catch (const std::bad_alloc&) {
     m_bNoRoom = true;
   }
-  // The circle whose shares found no room (in the budget or in memory) is painted in order with
-  // those before it, over what it settled itself.
   if (m_bNoRoom) m_partCovers.resize(nKeptBefore);
   // Past the budget (rims laid over one another again and again), or out of memory: the
   // circles not reached yet are painted in order under what is settled, and the shares kept
   // go over them.
-  for (auto earlier = kept.rend(); earlier != next;)
-    if (Reaches(*--earlier, band)) Cover(*earlier, Order::inOrderUnderSettled);
+  kept.InOrder(nWaiting, band, leftAlone, [&](const KeptCircle& circle) { Cover(circle, Order::inOrderUnderSettled); });
   LayPartCovers();
   m_partCovers.clear();
   m_settled.Reset();
@@ -83,10 +89,12 @@ bool CBandPainter::KeepPartCover(PartCover part) noexcept {
 // From the paper, or from a share of the colour laid over it, each share moves every channel at
 // least a step towards the colour, so that rims laid over one another a thousand times settle
 // after a few hundred at most.
-void CBandPainter::PaintOneColourInOrder(const std::vector<KeptCircle>& kept, RowBand band) noexcept {
+void CBandPainter::PaintOneColourInOrder(const CKeptCircles& kept, RowBand band) noexcept {
   m_band = band;
-  for (const KeptCircle& circle : kept)
-    if (Reaches(circle, band)) Cover(circle, Order::oneColourInOrder);
+  m_nEveryRowChanges = ~uint64_t{0};  // another band: its rows are reckoned afresh
+  kept.InOrder(
+      kept.Count(), band, [&](const CKeptCircles::RunBounds& run) { return RunLeftAlone(run); },
+      [&](const KeptCircle& circle) { Cover(circle, Order::oneColourInOrder); });
   m_settled.Reset();
 }
 
@@ -104,10 +112,17 @@ void CBandPainter::LayPartCovers() noexcept {
 // pixel beyond its radius and covers whole what lies half a pixel within it; aliased, it covers
 // whole the pixels whose centres lie within it, and the pixel under its centre.
 void CBandPainter::Cover(const KeptCircle& kept, Order order) {
+  const double reach = kept.circle.diameter / 2 + (m_bAntialias ? 0.5 : 0);
+  const int64_t y0 = std::max<int64_t>(m_band.first, kept.top), y1 = std::min<int64_t>(m_band.last, kept.bottom);
+  const double cx = kept.circle.cx, cy = kept.circle.cy;
+  const double gap = std::fabs(static_cast<double>(std::clamp(floor_to_int(cy), y0, y1)) + 0.5 - cy);
+  if (!SettledOnEveryRow(cx, cx, gap, reach)) CoverBlocks(kept, order, reach, y0, y1);
+}
+
+// Rows y0..y1 of the circle, block by block.
+void CBandPainter::CoverBlocks(const KeptCircle& kept, Order order, double reach, int64_t y0, int64_t y1) {
   const int64_t width = m_hbm->width;
   const double cx = kept.circle.cx, cy = kept.circle.cy, r = kept.circle.diameter / 2;
-  const double reach = r + (m_bAntialias ? 0.5 : 0);
-  const int64_t y0 = std::max<int64_t>(m_band.first, kept.top), y1 = std::min<int64_t>(m_band.last, kept.bottom);
   constexpr int64_t kBlockRows = CSettledPixels::kBlockRows;
   static_assert(kBlockRows <= imaging::detail::row_spans::max_rows);
   CSettledBlocks settledBlocks(m_settled, m_band.first, cx, cy, reach, width);
@@ -135,6 +150,45 @@ void CBandPainter::Cover(const KeptCircle& kept, Order order) {
   if (m_bAntialias) return;
   const int64_t px = floor_to_int(cx), py = floor_to_int(cy);
   if (px >= 0 && py >= y0 && px < width && py <= y1) CoverRow(kept, order, py, {px, px}, {px, px});
+}
+
+// Whether the circles of a run leave the band alone: they reach none of its pixels but those
+// settled on every row of it. None of their centres is nearer to a row of the band that they
+// reach than the gap between the two.
+bool CBandPainter::RunLeftAlone(const CKeptCircles::RunBounds& run) noexcept {
+  const int64_t y0 = std::max(m_band.first, run.rows.first), y1 = std::min(m_band.last, run.rows.last);
+  const double gap = std::max({0.0, static_cast<double>(y0) + 0.5 - run.maxY, run.minY - (static_cast<double>(y1) + 0.5)});
+  return SettledOnEveryRow(run.minX, run.maxX, gap, run.dLargestDiameter / 2 + (m_bAntialias ? 0.5 : 0));
+}
+
+// A wide circle lying on settled pixels (settled by the circles after it, painted last first, or
+// by those before it in the one colour) mostly lies within what is settled on every row of the
+// band: one test, with no look at its blocks and no root. A chord of a circle on a row is centred
+// on its centre and the narrower, the further the row is from it; with the centre over the
+// settled pixels, the chord lies within them when the pixels just beyond them lie outside the
+// circle on the nearest row it may have. The pixel under the centre, which an aliased circle
+// paints however small, is within them too. A pixel counts as outside only by a margin far above
+// the rounding of the chords, so that no pixel a chord holds is taken for one outside.
+bool CBandPainter::SettledOnEveryRow(double minX, double maxX, double gap, double reach) noexcept {
+  const CSettledPixels::Run settled = RunOfEveryRow();
+  if (!(minX >= settled.x0 && maxX < settled.x1 + 1.0)) return false;
+  const double reachSquared = reach * reach, within = reachSquared + 1e-7 * (reachSquared + 1);
+  auto outside = [&](double dx) { return dx * dx + gap * gap > within; };
+  return (settled.x0 == 0 || outside(minX - (settled.x0 - 0.5))) &&
+         (settled.x1 == m_hbm->width - 1 || outside(settled.x1 + 1.5 - maxX));
+}
+
+CSettledPixels::Run CBandPainter::RunOfEveryRow() noexcept {
+  if (m_nEveryRowChanges == m_settled.RunChanges()) return m_everyRow;
+  const CSettledPixels::Run* runs = m_settled.KnownRuns(0);
+  CSettledPixels::Run every = runs[0];
+  for (int64_t row = 1; row <= m_band.last - m_band.first && every.x0 <= every.x1; ++row) {
+    every.x0 = std::max(every.x0, runs[row].x0);
+    every.x1 = std::min(every.x1, runs[row].x1);
+  }
+  m_everyRow = every;
+  m_nEveryRowChanges = m_settled.RunChanges();
+  return m_everyRow;
 }
 
 void CBandPainter::CoverRow(const KeptCircle& kept, Order order, int64_t y, imaging::detail::row_span reached,

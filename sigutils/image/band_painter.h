@@ -20,17 +20,8 @@
 
 #include "bitmap_handle.h"
 #include "circle_fill.h"
+#include "image/kept_circles.h"
 #include "image/settled_pixels.h"
-
-struct KeptCircle {
-  imaging::painted_circle circle;
-  uint32_t argb;
-  int32_t top, bottom;  // the rows it reaches
-};
-
-struct RowBand {
-  int64_t first, last;
-};
 
 class CBandPainter {
  public:
@@ -43,8 +34,8 @@ class CBandPainter {
 
   // Paints the circles over the band, exactly as if one after another in full. Last first, room
   // for at most nMostPartCovers shares laid over pixels (8 bytes each) is allocated.
-  void PaintLastFirst(const std::vector<KeptCircle>& kept, RowBand band, std::size_t nMostPartCovers) noexcept;
-  void PaintOneColourInOrder(const std::vector<KeptCircle>& kept, RowBand band) noexcept;
+  void PaintLastFirst(const CKeptCircles& kept, RowBand band, std::size_t nMostPartCovers) noexcept;
+  void PaintOneColourInOrder(const CKeptCircles& kept, RowBand band) noexcept;
 
  private:
   // A share of a circle's colour to be laid over a pixel: the colour with the share (1 to 255)
@@ -61,10 +52,15 @@ class CBandPainter {
     inOrderUnderSettled,  // shares laid at once; nothing settles
   };
 
-  static bool Reaches(const KeptCircle& kept, RowBand band) noexcept {
-    return kept.top <= band.last && kept.bottom >= band.first;
-  }
   void Cover(const KeptCircle& kept, Order order);
+  void CoverBlocks(const KeptCircle& kept, Order order, double reach, int64_t y0, int64_t y1);
+  // Whether every pixel of the band that circles centred within minX..maxX reach is settled,
+  // as the pixels settled on every row of the band tell, the circles reaching pixel centres up
+  // to reach from their own and lying at least gap from the centres of the rows: false may
+  // still mean they are.
+  bool SettledOnEveryRow(double minX, double maxX, double gap, double reach) noexcept;
+  bool RunLeftAlone(const CKeptCircles::RunBounds& run) noexcept;
+  CSettledPixels::Run RunOfEveryRow() noexcept;
   // Row y's pixels that the circle reaches, and of those what it covers whole.
   void CoverRow(const KeptCircle& kept, Order order, int64_t y, imaging::detail::row_span reached,
                 imaging::detail::row_span whole);
@@ -76,6 +72,9 @@ class CBandPainter {
   RowBand m_band{0, -1};     // the band being painted
   CSettledPixels m_settled;  // of the band's rows, the first row being row 0
   std::vector<PartCover> m_partCovers;
+  // The pixels settled on every row of the band, as the rows' runs were when last reckoned.
+  CSettledPixels::Run m_everyRow;
+  uint64_t m_nEveryRowChanges = ~uint64_t{0};
   bool m_bNoRoom = false;  // a share of the circle being covered found no room
 };
 

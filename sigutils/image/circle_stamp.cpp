@@ -102,7 +102,7 @@ void CBitmapStamp::FillCircle(const imaging::painted_circle& circle, uint32_t rg
 
 // The bitmap is the caller's again: what the last circle filled may be drawn over.
 void CBitmapStamp::Flush() noexcept {
-  m_wideCircles.Paint();
+  m_wideCircles.Finish();
   m_bInked = false;
 }
 

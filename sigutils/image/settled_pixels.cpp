@@ -55,6 +55,7 @@ void CSettledPixels::Reset() noexcept {
   }
   m_firstTouched = m_height;
   m_lastTouched = -1;
+  ++m_nRunChanges;
 }
 
 void CSettledPixels::SettleInBlock(int64_t y, int64_t w) noexcept {
@@ -71,6 +72,7 @@ void CSettledPixels::SettleInBlock(int64_t y, int64_t w) noexcept {
 // the two meet (a row settles from a circle's middle outwards), or takes its place when longer.
 void CSettledPixels::GrowRun(int64_t y, int64_t w, uint64_t word, uint64_t newly) noexcept {
   Run& run = m_runs[static_cast<std::size_t>(y)];
+  ++m_nRunChanges;
   const int64_t first = 64 * w, last = std::min(first + 63, m_width - 1);
   auto stretchAround = [&](int k) {  // bit k is set in word
     const uint64_t up = ~word >> k, down = ~word << (63 - k);

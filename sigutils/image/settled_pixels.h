@@ -33,6 +33,8 @@ class CSettledPixels {
   };
   // The runs of row y and the rows after it.
   const Run* KnownRuns(int64_t y) const noexcept { return m_runs.data() + y; }
+  // Counts the changes of the runs: while it stays the same, so do they.
+  uint64_t RunChanges() const noexcept { return m_nRunChanges; }
   // Whether pixels x0..x1 of row y are settled, as far as its run tells: false may still mean
   // settled.
   bool RunHolds(int64_t y, int64_t x0, int64_t x1) const noexcept {
@@ -70,6 +72,7 @@ class CSettledPixels {
   std::vector<uint64_t> m_blockBits;           // per block, its words: a pixel settled in every row of the block
   std::vector<Run> m_runs;                     // per row, pixels known settled
   int64_t m_firstTouched = 0, m_lastTouched = -1;  // the rows that Reset must clear
+  uint64_t m_nRunChanges = 0;
 };
 
 namespace bit_words {

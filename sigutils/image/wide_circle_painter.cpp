@@ -27,11 +27,12 @@ bool CWideCirclePainter::Keep(const imaging::painted_circle& circle, uint32_t rg
   if (!imaging::detail::circle_touches(circle.cx, circle.cy, r, width, height)) return true;  // it changes nothing
   const int64_t top = std::max<int64_t>(0, floor_to_int(circle.cy - reach));
   const int64_t bottom = std::min<int64_t>(height - 1, floor_to_int(circle.cy + reach));
-  if (m_kept.size() >= m_nBatch) Paint();
+  if (m_kept.Count() >= m_nBatch) Paint();
+  ReserveBatch();
   try {
     const uint32_t argb = 0xFF000000u | (rgb & 0xFFFFFFu);
-    m_bOneColour = m_bOneColour && (m_kept.empty() || m_kept.front().argb == argb);
-    m_kept.push_back({circle, argb, static_cast<int32_t>(top), static_cast<int32_t>(bottom)});
+    m_bOneColour = m_bOneColour && (m_kept.IsEmpty() || m_kept[0].argb == argb);
+    m_kept.Add({circle, argb, static_cast<int32_t>(top), static_cast<int32_t>(bottom)});
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -42,7 +43,7 @@ bool CWideCirclePainter::Keep(const imaging::painted_circle& circle, uint32_t rg
 // A helper that finds no memory for its painter leaves its bands to the others; the calling
 // thread's painter has its memory from the first circle kept, so every band is painted.
 void CWideCirclePainter::Paint() noexcept {
-  if (m_kept.empty()) return;
+  if (m_kept.IsEmpty()) return;
   const std::size_t nHelpers = HelpersWanted();
   Bands bands;
   bands.nMostPartCovers = std::max<std::size_t>(1, m_nMostPartCovers / (nHelpers + 1));
@@ -58,9 +59,33 @@ void CWideCirclePainter::Paint() noexcept {
     } catch (const std::bad_alloc&) {
     }
   });
-  m_kept.clear();
+  m_kept.Clear();
   m_bOneColour = true;
   m_nRowsKept = 0;
+}
+
+// The whole batch's room at once: grown as it fills, old and new room would be held together
+// while the circles move. What the circles do not fill is address space only. Without that much
+// memory, the batch grows as it can.
+void CWideCirclePainter::ReserveBatch() noexcept {
+  if (m_bTriedReserve) return;
+  m_bTriedReserve = true;
+  try {
+    m_kept.Reserve(m_nBatch);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void CWideCirclePainter::Finish() noexcept {
+  Paint();
+  m_kept.Release();
+  m_bTriedReserve = false;
+}
+
+std::size_t CWideCirclePainter::BatchFor(HBITMAP hbm) noexcept {
+  constexpr std::size_t kFewestInBatch = std::size_t{1} << 16;
+  const auto nBitmapBytes = static_cast<std::size_t>(hbm->width) * static_cast<std::size_t>(hbm->height) * sizeof(uint32_t);
+  return std::max(kFewestInBatch, CKeptCircles::CountFitting(nBitmapBytes / 2));
 }
 
 // Of several colours, no more rows than take two shares for every pixel.

@@ -86,7 +86,8 @@ TEST(SigImageEveryCircle, ASharpTurnKeepsTheInkOfEveryCircle) {
 }
 
 // Strokes that wander, turn sharply and come back over themselves, with pressures that swell,
-// fade and jump.
+// fade and jump; now and then written over again and again a few pixels aside, so that wide
+// circles mostly lie on what later ones paint.
 std::unique_ptr<TestSignature> RandomSignature(std::mt19937& random) {
   auto s = std::make_unique<TestSignature>();
   const double rates[] = {60, 125, 250, 500};
@@ -109,6 +110,18 @@ std::unique_ptr<TestSignature> RandomSignature(std::mt19937& random) {
       pressure = unit(random) < 0.15 ? 20 + 1000 * unit(random) : std::clamp(pressure + 120 * (unit(random) - 0.5), 5.0, 1024.0);
     }
     s->PenUp();
+  }
+  if (random() % 4 == 0) {
+    const std::vector<SignaturePoint> once = s->points;
+    const int nAgain = 2 + static_cast<int>(random() % 12);
+    for (int again = 1; again <= nAgain; ++again) {
+      const double dx = 4 * (unit(random) - 0.5), dy = 4 * (unit(random) - 0.5);
+      for (const SignaturePoint& point : once)
+        if (point.p > 0)
+          s->Add(point.x / 10 + dx, point.y / 10 + dy, point.p);
+        else
+          s->PenUp();
+    }
   }
   return s;
 }

@@ -1,6 +1,7 @@
-// What the painter of wide circles allocates for the shares of rim pixels that it keeps: no
-// more than its budget, across every band painter side by side. Counted by this program's own
-// operator new, which sees every allocation the painters make.
+// What the painter of wide circles allocates: for the shares of rim pixels that it keeps, no
+// more than its budget, across every band painter side by side; for a batch of circles, no more
+// than half the bitmap, given back once it is finished. Counted by this program's own operator
+// new, which sees every allocation the painters make.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -112,6 +113,30 @@ TEST(SigImageShareBudget, TheSharesKeptAllocateNoMoreThanTheBudget) {
     // A few KiB beside the shares: the allocator rounds blocks up, a band keeps a little of its own.
     EXPECT_LE(shaded, one_colour + kBudget * kShareBytes + 4096) << "one colour: " << one_colour;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A batch of wide circles takes room for as many as half the bitmap's bytes hold, at once; once
+// they are painted and the painter finished, the room is given back, so that it is not held
+// while the image is encoded.
+TEST(SigImageShareBudget, AFinishedPainterGivesBackTheRoomOfItsBatch) {
+  constexpr int kSide = 2048;
+  constexpr std::size_t kHalfBitmap = std::size_t{kSide} * kSide * 4 / 2;
+  PlatformBitmap drawn(imaging::create_bitmap(kSide, kSide, 0xFFFFFFFF));
+  ASSERT_TRUE(drawn);
+  CWideCirclePainter painter(drawn.get(), true);
+  const std::size_t before = live_bytes.load();
+  for (int i = 0; i < 300; ++i) EXPECT_TRUE(painter.Keep({900.0 + i, 1000, 400}, 0x102030u * static_cast<uint32_t>(i % 8)));
+  painter.Paint();
+  const std::size_t painted = live_bytes.load() - before;
+  painter.Finish();
+  const std::size_t finished = live_bytes.load() - before;
+  ASSERT_LE(finished, painted);
+  EXPECT_GE(painted - finished, kHalfBitmap * 9 / 10);
+  EXPECT_LE(painted - finished, kHalfBitmap + 4096);
 }
 
 }  // namespace
