@@ -78,16 +78,13 @@ void apipad::api_display_get_resolution(const tptree& /*request*/) {
 }
 
 void apipad::api_get_sign_data(const tptree& /*request*/) {
-  tptree reply = response_for(TOKEN_CMD_API_SIGNATURE_GET_SIGN_DATA);
   std::vector<uint8_t> data;
   const int32_t code =
       read_driver_bytes([](uint8_t* buffer, int32_t* size) { return VTSignatureGetSignData(buffer, size); }, data);
-  if (code >= 0) utilities::put_text(reply, TOKEN_PARAM_SIGN_DATA, utilities::encode_base64(data));
-  respond(reply, code);
+  respond_with_bytes(TOKEN_CMD_API_SIGNATURE_GET_SIGN_DATA, TOKEN_PARAM_SIGN_DATA, std::move(data), code);
 }
 
 void apipad::api_save_as_stream_ex(const tptree& request) {
-  tptree reply = response_for(TOKEN_CMD_API_SIGNATURE_SAVE_AS_STREAM_EX);
   const int32_t resolution = number(request, TOKEN_PARAM_RESOLUTION);
   const int32_t width = number(request, TOKEN_PARAM_WIDTH);
   const int32_t height = number(request, TOKEN_PARAM_HEIGHT);
@@ -102,8 +99,7 @@ void apipad::api_save_as_stream_ex(const tptree& request) {
                                          options);
       },
       image);
-  if (code >= 0) utilities::put_text(reply, TOKEN_PARAM_IMAGE, utilities::encode_base64(image));
-  respond(reply, code);
+  respond_with_bytes(TOKEN_CMD_API_SIGNATURE_SAVE_AS_STREAM_EX, TOKEN_PARAM_IMAGE, std::move(image), code);
 }
 
 void apipad::api_get_resolution(const tptree& /*request*/) {

@@ -7,12 +7,14 @@
 #include "pads/defaultpad.hpp"
 #include "protocol/dataframe.hpp"
 #include "protocol/json.hpp"
+#include "protocol/json_builder.hpp"
 #include "protocol/return_code.hpp"
 #include "protocol/tokens.hpp"
 #include "protocol/trace.hpp"
 #include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "session/session.hpp"
+#include "utilities/error_description.hpp"
 #include "utilities/get_t.hpp"
 #include "utilities/iequals.hpp"
 #include "utilities/integer_text.hpp"
@@ -78,6 +80,24 @@ void defaultpad::respond(tptree& response, int32_t code) {
   utilities::put_return_code(response, code);
   dataframe frame;
   utilities::append_json(response, frame);
+  session_->send_frame(frame);
+}
+
+void defaultpad::respond_with_bytes(const tstring& cmd, const wchar_t* key, std::vector<uint8_t> bytes, int32_t code) {
+  utilities::json_builder response;
+  response.text(TOKEN_TYPE, TOKEN_TYPE_RESPONSE).text(TOKEN_CMD_ORIGIN, cmd);
+  if (code >= 0 && !bytes.empty()) response.base64(key, bytes);
+  else if (code >= 0) response.text(key, L"");
+  // The file is in the reply: no need to hold it twice while the reply is sent.
+  std::vector<uint8_t>().swap(bytes);
+  response.text(TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
+  if (code < 0) {
+    tstring description;
+    utilities::get_error_description(code, description);
+    response.text(TOKEN_PARAM_ERROR_DESCRIPTION, description);
+  }
+  dataframe frame;
+  response.finish(frame);
   session_->send_frame(frame);
 }
 

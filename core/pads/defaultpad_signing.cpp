@@ -103,12 +103,10 @@ void defaultpad::signature_sign_data() {
     code = read_driver_bytes([wacom](uint8_t* b, int32_t* s) { return wacom->sign_data(b, s); }, data);
   else
     code = read_driver_bytes([](uint8_t* b, int32_t* s) { return VTSignatureGetSignData(b, s); }, data);
-  if (code >= 0) utilities::put_text(response, TOKEN_PARAM_SIGNATURE_SIGN_DATA, utilities::encode_base64(data));
-  respond(response, code);
+  respond_with_bytes(TOKEN_CMD_SIGNATURE_SIGN_DATA, TOKEN_PARAM_SIGNATURE_SIGN_DATA, std::move(data), code);
 }
 
 void defaultpad::signature_image(const tstring& file_type_text, const tstring& pen_width_text) {
-  tptree response = response_for(TOKEN_CMD_SIGNATURE_IMAGE);
   int32_t file_type = utilities::parse_long(file_type_text);
   if (file_type < 0 || file_type > 4) file_type = 1;
   const int32_t pen_width = utilities::parse_long(pen_width_text);
@@ -124,17 +122,14 @@ void defaultpad::signature_image(const tstring& file_type_text, const tstring& p
         },
         file);
   }
-  if (code >= 0) utilities::put_text(response, TOKEN_PARAM_FILE, utilities::encode_base64(file));
-  respond(response, code);
+  respond_with_bytes(TOKEN_CMD_SIGNATURE_IMAGE, TOKEN_PARAM_FILE, std::move(file), code);
 }
 
 void defaultpad::signing_cert() {
-  tptree response = response_for(TOKEN_CMD_SIGNING_CERT);
   std::vector<uint8_t> cert;
   const int32_t code =
       read_driver_bytes([](uint8_t* b, int32_t* s) { return VTRSASaveSigningCertAsStream(b, s, 0); }, cert);
-  if (code >= 0) utilities::put_text(response, TOKEN_PARAM_SIGNING_CERT, utilities::encode_base64(cert));
-  respond(response, code);
+  respond_with_bytes(TOKEN_CMD_SIGNING_CERT, TOKEN_PARAM_SIGNING_CERT, std::move(cert), code);
 }
 
 }  // namespace websocket::applications::vtpadserver

@@ -1,5 +1,7 @@
 #include "protocol/json_builder.hpp"
 
+#include <boost/beast/core/detail/base64.hpp>
+
 #include "protocol/json_writer.hpp"
 
 namespace utilities {
@@ -33,6 +35,20 @@ json_builder& json_builder::text(const wchar_t* key, std::wstring_view value) {
   out_.reserve(out_.size() + value.size() + 16);
   out_ += " \"";
   append_json_escaped(out_, value);
+  out_ += '"';
+  return *this;
+}
+
+json_builder& json_builder::base64(const wchar_t* key, std::span<const uint8_t> bytes) {
+  namespace base64 = boost::beast::detail::base64;
+  begin_member(key);
+  out_ += " \"";
+  // Base64 holds no character that the layout escapes.
+  const std::size_t start = out_.size();
+  // Room for the members that follow too: growing a text of hundreds of MiB doubles it.
+  out_.reserve(start + base64::encoded_size(bytes.size()) + 1024);
+  out_.resize(start + base64::encoded_size(bytes.size()));
+  out_.resize(start + base64::encode(out_.data() + start, bytes.data(), bytes.size()));
   out_ += '"';
   return *this;
 }

@@ -3,6 +3,8 @@
 // a wide text for each cost more than everything else a request takes.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,9 @@ class json_builder {
 
   // A text member, after those before it. Keys are the caller's to keep unique.
   json_builder& text(const wchar_t* key, std::wstring_view value);
+  // A text member of the bytes in base64, as text(key, encode_base64(bytes)) writes it, but
+  // without the wide text: a signature image of 256 MiB would take 1.3 GiB as one.
+  json_builder& base64(const wchar_t* key, std::span<const uint8_t> bytes);
   // The members that follow go into an object under `key`, up to end_object(). An object
   // left without members is written as the tree writer writes such a node: an empty text.
   json_builder& begin_object(const wchar_t* key);

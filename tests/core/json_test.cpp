@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/json_parser/error.hpp>
 
@@ -11,6 +13,7 @@
 #include "protocol/json_builder.hpp"
 #include "protocol/tokens.hpp"
 #include "recording_server.hpp"
+#include "utilities/base64.hpp"
 
 namespace {
 
@@ -291,6 +294,26 @@ TEST(CoreJsonBuilder, WritesWhatTheTreeWriterWrites) {
     utilities::json_builder builder;
     c.build(builder);
     EXPECT_EQ(of_builder(builder), written(tree)) << c.name;
+  }
+}
+
+// Signature images go through the builder's base64 member: every length's padding and every
+// byte must come out as the tree does it with the system's base64 text.
+TEST(CoreJsonBuilder, Base64MemberIsTheBase64TextOfTheTree) {
+  std::mt19937 random(7);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 64; ++n) lengths.push_back(n);
+  for (int i = 0; i < 20; ++i) lengths.push_back(std::uniform_int_distribution<std::size_t>(65, 200000)(random));
+  for (const std::size_t length : lengths) {
+    std::vector<uint8_t> bytes(length);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    tptree tree;
+    tree.put(L"TOKEN_TYPE", L"TOKEN_TYPE_RESPONSE");
+    tree.put(L"TOKEN_PARAM_IMAGE", utilities::encode_base64(bytes));
+    tree.put(L"TOKEN_PARAM_RETURN_CODE", L"0");
+    utilities::json_builder builder;
+    builder.text(L"TOKEN_TYPE", L"TOKEN_TYPE_RESPONSE").base64(L"TOKEN_PARAM_IMAGE", bytes).text(L"TOKEN_PARAM_RETURN_CODE", L"0");
+    ASSERT_EQ(of_builder(builder), written(tree)) << length << " bytes";
   }
 }
 
