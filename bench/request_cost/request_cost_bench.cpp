@@ -6,8 +6,8 @@
 // command needs one, in a child process of its own. Per command: the longest time a request held
 // the thread that runs session::from_client (in the server, its one I/O thread: every other page
 // waits that long), and the most resident memory it took above what the process held before, as
-// a multiple of the message's size (the request or its largest reply, whichever is larger); each
-// with the shape that did it.
+// a multiple of the message's size (the request, its largest reply or the pixels an image in it
+// decodes to, whichever is larger); each with the shape that did it.
 // Targets: every request within 2 s and within 10 times its size (or 16 MiB, which a fresh
 // process spends once on fonts, codecs and the driver); where rendering or encoding an image is
 // the work itself, a shape may instead stay within 2 times the time and the memory of the
@@ -37,7 +37,7 @@ namespace {
 struct measured_shape {
   const rc::shape* shape;
   rc::outcome outcome;
-  std::size_t size() const { return std::max(outcome.request_bytes, outcome.reply_bytes); }
+  std::size_t size() const { return std::max({outcome.request_bytes, outcome.reply_bytes, shape->decoded_bytes}); }
   double times_size() const { return size() ? static_cast<double>(outcome.peak_growth) / static_cast<double>(size()) : 0; }
 };
 

@@ -273,6 +273,7 @@ void add_text_shapes(std::vector<shape>& shapes, const limits& l) {
 void add_display_image_shapes(std::vector<shape>& shapes, const limits& l) {
   const std::size_t size = l.message;
   const int side = l.display_image_side, decoded = l.decoded_image_side;
+  const std::size_t pixel_bytes = std::size_t{4} * static_cast<std::size_t>(decoded) * static_cast<std::size_t>(decoded);
   for (const auto& [cmd, others] : std::vector<std::pair<std::string, std::string>>{
            {"TOKEN_CMD_API_DISPLAY_SET_IMAGE", member(token("X_POS"), "0") + member(token("Y_POS"), "0")},
            {"TOKEN_CMD_API_DISPLAY_SET_STANDBY_IMAGE", ""}}) {
@@ -282,14 +283,15 @@ void add_display_image_shapes(std::vector<shape>& shapes, const limits& l) {
     shapes.push_back({c, "base64 that is no image", setting::api_pad, 11,
                       [c, o, size] { return long_text(c, o, token("BITMAP"), "QUJD", size); }, ""});
     shapes.push_back({c, "a PNG of the most pixels", setting::api_pad, 11,
-                      [c, o, decoded] { return request(c, o + member(token("BITMAP"), one_colour_png(decoded))); }, ""});
+                      [c, o, decoded] { return request(c, o + member(token("BITMAP"), one_colour_png(decoded))); }, "",
+                      pixel_bytes});
   }
   shapes.push_back({"TOKEN_CMD_SIGNATURE_START", "the largest BMP as dialog image", setting::default_pad, 11,
                     [side] { return request("TOKEN_CMD_SIGNATURE_START", member(token("PAD_DIALOG_IMAGE"), display_image(side))); },
                     ""});
   shapes.push_back({"TOKEN_CMD_SIGNATURE_START", "a PNG of the most pixels as dialog image", setting::default_pad, 11,
                     [decoded] { return request("TOKEN_CMD_SIGNATURE_START", member(token("PAD_DIALOG_IMAGE"), one_colour_png(decoded))); },
-                    ""});
+                    "", pixel_bytes});
 }
 
 }  // namespace

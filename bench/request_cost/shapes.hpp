@@ -42,6 +42,10 @@ struct shape {
   // Where rendering or encoding is the work itself: the name of the plain shape of the same
   // command that this one is held against (its own name for that shape); empty elsewhere.
   std::string baseline;
+  // The bytes of the pixels an image file in the request decodes to (4 a pixel), where the
+  // command must hold them: a compressed file of a few KiB may stand for 64 MiB of pixels, which
+  // no way of decoding it can spare, so they count as its size as a reply's bytes do. 0 elsewhere.
+  std::size_t decoded_bytes = 0;
 };
 
 std::vector<shape> every_shape(const limits& l);
