@@ -77,5 +77,37 @@ TEST_F(ApiModeMessageCost, TheLargestDisplayImageCostsItsTextItsBytesAndOneImage
   EXPECT_EXIT(show_largest_image_within(needed), ::testing::ExitedWithCode(0), "");
 }
 
+// A signature image of 2048 x 2048 in 32 bits: a BMP of 16 MiB, 21.3 MiB of base64 in the reply.
+// Its reply holds the file and its text once each, beside the render: a tree and a wide text of
+// the base64 took five times the text more.
+TEST_F(ApiModeMessageCost, ASignatureImageInAReplyCostsItsFileAndItsTextOnce) {
+  if (!vtpad_test::address_space_can_be_limited) GTEST_SKIP() << "the sanitizers' runtimes need unlimited address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr std::size_t side = 2048;
+  constexpr std::size_t file = 4 * side * side, text = (file + 2) / 3 * 4;
+  const auto save_within = [this](std::size_t budget) {
+    open_api_pad();
+    ASSERT_EQ(code(ask("TOKEN_CMD_API_SIGNATURE_START")), 0);
+    const vtpadsim_pen_point pen[] = {{100, 200, 500, 0}, {150, 230, 600, 5}, {200, 260, 700, 10}, {250, 250, 0, 15}};
+    ASSERT_EQ(vtpadsim_inject_pen(pen, 4), 0);
+    ASSERT_EQ(vtpadsim_wait_events(5000), 0);
+    ASSERT_EQ(code(ask("TOKEN_CMD_API_SIGNATURE_STOP")), 0);
+    const std::string message =
+        request("TOKEN_CMD_API_SIGNATURE_SAVE_AS_STREAM_EX",
+                param("RESOLUTION", "300") + param("WIDTH", std::to_string(side)) + param("HEIGHT", std::to_string(side)) +
+                    param("FILE_TYPE", "2") + param("PEN_WIDTH", "1") + param("PEN_COLOR", "0") +
+                    param("OPTIONS", std::to_string(0x181)));
+    vt::dataframe frame;
+    frame.payload.assign(message.begin(), message.end());
+    host.server.clear();
+    vtpad_test::limit_address_space_growth(budget);
+    host.session->from_client(frame);
+    const bool saved = host.server.count() == 1 && host.server.size(0) > text;
+    if (!saved) std::fprintf(stderr, "%zu replies\n", host.server.count());
+    std::_Exit(saved ? 0 : 1);
+  };
+  EXPECT_EXIT(save_within(file + 2 * text + (std::size_t{32} << 20)), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace apimode_test

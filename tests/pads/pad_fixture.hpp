@@ -48,6 +48,11 @@ class recording_server : public vt::server_interface {
     return tree;
   }
   tptree last() const { return message(count() - 1); }
+  // The bytes of one message, without a copy of a large one.
+  std::size_t size(std::size_t i) const {
+    std::lock_guard lock(mutex_);
+    return texts_.at(i).size();
+  }
   void clear() {
     std::lock_guard lock(mutex_);
     texts_.clear();
