@@ -33,6 +33,7 @@ class apipad : public defaultpad {
 
   // The commands that build their own reply.
   void api_save_as_stream_ex(const tptree& request);
+  void api_save_image_as_stream(const tptree& request);
   void api_get_sign_data(const tptree& request);
   void api_get_resolution(const tptree& request);
   void api_display_get_resolution(const tptree& request);

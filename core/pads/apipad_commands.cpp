@@ -71,21 +71,6 @@ int32_t with_bitmap(const tptree& request, Call call) {
   return code;
 }
 
-int32_t save_image_as_stream(const tptree& request, tptree& results) {
-  const int32_t file_type = number(request, TOKEN_PARAM_FILE_TYPE);
-  const int32_t options = number(request, TOKEN_PARAM_OPTIONS);
-  int32_t length = 0;
-  int32_t code = VTDisplaySaveImageAsStream(nullptr, &length, file_type, options);
-  if (code != 0) return code;
-  // A negative length is as empty as 0: there is nothing to allocate for.
-  if (length <= 0) return -85;
-  std::vector<uint8_t> image(static_cast<std::size_t>(length));
-  code = VTDisplaySaveImageAsStream(image.data(), &length, file_type, options);
-  if (code != 0) return code;
-  utilities::put_text(results, TOKEN_PARAM_IMAGE, utilities::encode_base64(image));
-  return 0;
-}
-
 int32_t get_standby_id(const tptree&, tptree& results) {
   int32_t length = 0;
   int32_t code = VTDisplayGetStandbyId(nullptr, &length);
@@ -250,7 +235,7 @@ const std::array commands{
       },
       nullptr},
     c{TOKEN_CMD_API_DISPLAY_GET_SCROLL_POS, entry::v1_5_0_0, get_scroll_pos, nullptr},
-    c{TOKEN_CMD_API_DISPLAY_SAVE_IMAGE_AS_STREAM, none, save_image_as_stream, nullptr},
+    c{TOKEN_CMD_API_DISPLAY_SAVE_IMAGE_AS_STREAM, none, nullptr, &apipad::api_save_image_as_stream},
     c{TOKEN_CMD_API_DISPLAY_SET_STANDBY_IMAGE, none,
       [](const tptree& r, tptree&) {
         return with_bitmap(r, [](HBITMAP bitmap) { return VTDisplaySetStandbyImage(bitmap); });

@@ -102,6 +102,23 @@ void apipad::api_save_as_stream_ex(const tptree& request) {
   respond_with_bytes(TOKEN_CMD_API_SIGNATURE_SAVE_AS_STREAM_EX, TOKEN_PARAM_IMAGE, std::move(image), code);
 }
 
+// The image comes before the type, as in the answers with the driver's code.
+void apipad::api_save_image_as_stream(const tptree& request) {
+  const tstring cmd = TOKEN_CMD_API_DISPLAY_SAVE_IMAGE_AS_STREAM;
+  const int32_t file_type = number(request, TOKEN_PARAM_FILE_TYPE);
+  const int32_t options = number(request, TOKEN_PARAM_OPTIONS);
+  int32_t length = 0;
+  int32_t code = VTDisplaySaveImageAsStream(nullptr, &length, file_type, options);
+  tptree reply;
+  if (code != 0) return api_mode_response(reply, cmd, code);
+  // A negative length is as empty as 0: there is nothing to allocate for.
+  if (length <= 0) return api_mode_response(reply, cmd, -85);
+  std::vector<uint8_t> image(static_cast<std::size_t>(length));
+  code = VTDisplaySaveImageAsStream(image.data(), &length, file_type, options);
+  if (code != 0) return api_mode_response(reply, cmd, code);
+  respond_with_bytes(cmd, TOKEN_PARAM_IMAGE, std::move(image), 0, bytes_place::first);
+}
+
 void apipad::api_get_resolution(const tptree& /*request*/) {
   tptree reply = response_for(TOKEN_CMD_API_SIGNATURE_GET_RESOLUTION);
   wacom_support* wacom = wacom_bridge_instance();

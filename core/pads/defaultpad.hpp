@@ -102,9 +102,12 @@ class defaultpad : public pad {
   // The same with result keys already in `response` after its type and origin.
   void respond(tptree& response, int32_t code);
   static tptree response_for(const tstring& cmd);
-  // The same with the bytes in base64 under `key` when the code is not negative. Signature images
-  // and data go this way: written straight to the wire's bytes, they cost no tree and no wide text.
-  void respond_with_bytes(const tstring& cmd, const wchar_t* key, std::vector<uint8_t> bytes, int32_t code);
+  // The same with the bytes in base64 under `key` when the code is not negative, after the origin
+  // or before the type. Images and signature data go this way: written straight to the wire's
+  // bytes, they cost no tree and no wide text.
+  enum class bytes_place { after_origin, first };
+  void respond_with_bytes(const tstring& cmd, const wchar_t* key, std::vector<uint8_t> bytes, int32_t code,
+                          bytes_place place = bytes_place::after_origin);
 
   // The signing screen; each returns a library code, negative ends the set-up.
   int32_t setup_signing_screen(signature_start_params params);

@@ -83,11 +83,12 @@ void defaultpad::respond(tptree& response, int32_t code) {
   session_->send_frame(frame);
 }
 
-void defaultpad::respond_with_bytes(const tstring& cmd, const wchar_t* key, std::vector<uint8_t> bytes, int32_t code) {
+void defaultpad::respond_with_bytes(const tstring& cmd, const wchar_t* key, std::vector<uint8_t> bytes, int32_t code,
+                                    bytes_place place) {
   utilities::json_builder response;
+  if (code >= 0 && place == bytes_place::first) response.base64(key, bytes);
   response.text(TOKEN_TYPE, TOKEN_TYPE_RESPONSE).text(TOKEN_CMD_ORIGIN, cmd);
-  if (code >= 0 && !bytes.empty()) response.base64(key, bytes);
-  else if (code >= 0) response.text(key, L"");
+  if (code >= 0 && place == bytes_place::after_origin) response.base64(key, bytes);
   // The file is in the reply: no need to hold it twice while the reply is sent.
   std::vector<uint8_t>().swap(bytes);
   response.text(TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));

@@ -271,7 +271,8 @@ TEST_F(ApiModeCommands, DisplayImageStreamNeedsBytes) {
       ask("TOKEN_CMD_API_DISPLAY_SAVE_IMAGE_AS_STREAM", param("FILE_TYPE", "1") + param("OPTIONS", "0"));
   EXPECT_EQ(code(saved), 0);
   EXPECT_TRUE(is_png(text(saved, L"TOKEN_PARAM_IMAGE")));
-  EXPECT_EQ(keys(saved).front(), L"TOKEN_PARAM_IMAGE");
+  EXPECT_EQ(keys(saved),
+            (std::vector<std::wstring>{L"TOKEN_PARAM_IMAGE", TOKEN_TYPE, TOKEN_CMD_ORIGIN, TOKEN_PARAM_RETURN_CODE}));
   const auto calls = sim::logged("VTDisplaySaveImageAsStream");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], "VTDisplaySaveImageAsStream(null, &0, 1, 0) = 0");
