@@ -6,6 +6,8 @@
 #include <boost/locale/encoding_utf.hpp>
 #include <boost/locale/utf.hpp>
 
+#include "utilities/utf8_characters.hpp"
+
 namespace utilities {
 
 using boost::locale::conv::skip;
@@ -26,14 +28,7 @@ tstring from_utf8(std::string_view bytes) {
       *out++ = static_cast<wchar_t>(*p++);
       continue;
     }
-    // A sequence that fails loses its first byte only: the decoder may have read on into the
-    // next character (a quote, a brace) before it saw that the sequence was cut short.
-    const char* const start = p;
-    const utf::code_point c = utf::utf_traits<char>::decode(p, end);
-    if (c != utf::illegal && c != utf::incomplete)
-      *out++ = static_cast<wchar_t>(c);
-    else
-      p = start + 1;
+    if (const utf::code_point c = decode_sequence(p, end); c != utf::illegal) *out++ = static_cast<wchar_t>(c);
   }
   text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
@@ -101,19 +96,9 @@ std::u16string to_utf16(std::wstring_view text) {
 void assign_utf16(std::u16string& units, std::string_view bytes) {
   units.clear();
   units.reserve(bytes.size());  // never more units than bytes: grown once, not doubled
-  for (auto it = bytes.begin(); it != bytes.end();) {
-    if (static_cast<unsigned char>(*it) < 0x80) {
-      units.push_back(static_cast<char16_t>(*it++));
-      continue;
-    }
-    const auto start = it;
-    const utf::code_point c = utf::utf_traits<char>::decode(it, bytes.end());
-    if (c == utf::illegal || c == utf::incomplete) {
-      it = start + 1;
-      continue;
-    }
+  for (auto c = utf8_characters::begin_of(bytes), end = utf8_characters::end_of(bytes); c != end; ++c) {
     char16_t pair[2];
-    units.append(pair, utf::utf_traits<char16_t>::encode(c, pair));
+    units.append(pair, utf::utf_traits<char16_t>::encode(static_cast<utf::code_point>(*c), pair));
   }
 }
 

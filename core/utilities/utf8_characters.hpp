@@ -1,6 +1,6 @@
-// The characters of UTF-8 bytes, read in place, exactly as from_utf8 gives them: what is not
-// valid is dropped. A message of 32 MiB is read without its wide copy, which takes four bytes
-// a character.
+// The characters of UTF-8 bytes, read in place, as from_utf8 gives them (both decode with
+// decode_sequence): what is not valid is dropped. A message of 32 MiB is read without its wide
+// copy, which takes four bytes a character.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,18 @@
 #include <boost/locale/utf.hpp>
 
 namespace utilities {
+
+// Decodes the sequence at `p`, whose first byte is not ASCII, and moves `p` past it. A sequence
+// that fails gives utf::illegal and loses its first byte only: the decoder may have read on
+// into the next character (a quote, a brace) before it saw that the sequence was cut short.
+inline boost::locale::utf::code_point decode_sequence(const char*& p, const char* end) {
+  namespace utf = boost::locale::utf;
+  const char* const start = p;
+  const utf::code_point c = utf::utf_traits<char>::decode(p, end);
+  if (c != utf::illegal && c != utf::incomplete) return c;
+  p = start + 1;
+  return utf::illegal;
+}
 
 class utf8_characters {
  public:
@@ -62,12 +74,10 @@ class utf8_characters {
         current_ = static_cast<wchar_t>(*next_++);
         return;
       }
-      const utf::code_point c = utf::utf_traits<char>::decode(next_, end_);
-      if (c != utf::illegal && c != utf::incomplete) {
+      if (const utf::code_point c = decode_sequence(next_, end_); c != utf::illegal) {
         current_ = static_cast<wchar_t>(c);
         return;
       }
-      next_ = at_ + 1;  // a failed sequence loses its first byte only, as in from_utf8
     }
     at_ = end_;
   }
