@@ -14,7 +14,6 @@
 #include "protocol/tree_text.hpp"
 #include "session/json_interface_versioning.hpp"
 #include "session/session.hpp"
-#include "utilities/error_description.hpp"
 #include "utilities/get_t.hpp"
 #include "utilities/iequals.hpp"
 #include "utilities/integer_text.hpp"
@@ -91,12 +90,7 @@ void defaultpad::respond_with_bytes(const tstring& cmd, const wchar_t* key, std:
   if (code >= 0 && place == bytes_place::after_origin) response.base64(key, bytes);
   // The file is in the reply: no need to hold it twice while the reply is sent.
   std::vector<uint8_t>().swap(bytes);
-  response.text(TOKEN_PARAM_RETURN_CODE, utilities::to_tstring(code));
-  if (code < 0) {
-    tstring description;
-    utilities::get_error_description(code, description);
-    response.text(TOKEN_PARAM_ERROR_DESCRIPTION, description);
-  }
+  utilities::put_return_code(response, code);
   dataframe frame;
   response.finish(frame);
   session_->send_frame(frame);
