@@ -80,10 +80,10 @@ void defaultpad::signature_cancel() {
 }
 
 void defaultpad::signature_sign_data() {
-  tptree response = response_for(TOKEN_CMD_SIGNATURE_SIGN_DATA);
   std::vector<uint8_t> data;
   int32_t code = 0;
   if (encryption_enabled_ != 0) {
+    tptree response = response_for(TOKEN_CMD_SIGNATURE_SIGN_DATA);
     if (versioning_->below(json_interface_versioning::entry::v1_3_0_0)) return respond(response, -25);
     code = read_driver_bytes([](uint8_t* b, int32_t* s) { return VTRSAGetSignData(b, s, 0); }, data);
     if (code < 0) return respond(response, code);
